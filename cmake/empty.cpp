@@ -1,0 +1,1 @@
+// Keeps a static library valid before its area has any source.

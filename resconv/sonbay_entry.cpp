@@ -1,0 +1,2 @@
+// Library entry of Sonbay.
+#include "platform/export.h"
