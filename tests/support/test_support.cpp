@@ -76,12 +76,12 @@ bool FileExists(const std::string& path) { return std::filesystem::exists(path);
 
 std::string OutDir() {
   const char* d = std::getenv("TN_OUT_DIR");
-  return d ? d : "";
+  return d && *d ? d : TN_TEST_OUT_DIR;
 }
 
 std::string SourceDir() {
   const char* d = std::getenv("TN_SOURCE_DIR");
-  return d ? d : "";
+  return d && *d ? d : TN_TEST_SOURCE_DIR;
 }
 
 std::vector<int16_t> Sine(double freq, double rate, size_t frames, double amplitude) {

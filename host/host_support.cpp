@@ -1,0 +1,89 @@
+#include "host/host_support.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+namespace host {
+namespace {
+
+std::string OwnFolder() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "./";
+  buf[n] = '\0';
+  std::string path(buf);
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  char ra[PATH_MAX], rb[PATH_MAX];
+  if (realpath(a.c_str(), ra) && realpath(b.c_str(), rb)) return std::string(ra) == rb;
+  return a == b;
+}
+
+}  // namespace
+
+void* LoadHostLibrary(const char* name) {
+  static std::map<std::string, void*> loaded;
+  auto it = loaded.find(name);
+  if (it != loaded.end()) return it->second;
+  const std::string path = OwnFolder() + "lib" + name + ".so";
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) std::fprintf(stderr, "error: %s: %s\n", path.c_str(), dlerror());
+  loaded[name] = handle;
+  return handle;
+}
+
+bool ExportAvailable(const S_Command& command) {
+  static std::map<std::string, void*> quiet;
+  auto it = quiet.find(command.library);
+  void* handle;
+  if (it == quiet.end()) {
+    const std::string path = OwnFolder() + "lib" + command.library + ".so";
+    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    quiet[command.library] = handle;
+  } else {
+    handle = it->second;
+  }
+  return handle && dlsym(handle, command.exportName);
+}
+
+bool CheckOutputs(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    for (const auto& in : inputs) {
+      if (SameFile(outputs[i], in)) {
+        std::fprintf(stderr, "error: %s: output is also an input\n", outputs[i].c_str());
+        return false;
+      }
+    }
+    for (size_t j = 0; j < i; ++j) {
+      if (SameFile(outputs[i], outputs[j])) {
+        std::fprintf(stderr, "error: %s: named as two outputs\n", outputs[i].c_str());
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+C_OutputGuard::C_OutputGuard(const std::vector<std::string>& outputs) {
+  for (const auto& o : outputs) {
+    if (access(o.c_str(), F_OK) != 0) m_created.push_back(o);
+  }
+}
+
+C_OutputGuard::~C_OutputGuard() {
+  if (m_keep) return;
+  for (const auto& o : m_created) std::remove(o.c_str());
+}
+
+}  // namespace host
