@@ -1,0 +1,16 @@
+#pragma once
+// Array header files: the bytes of a binary once more as a C array that a
+// firmware build can include.
+#include <string>
+
+// Writes "<binary>.h" with the array g_aby<file name with '.' as '_'>.
+// Returns true when the header was written whole.
+bool WriteArrayHeaderForBinary(const char* binaryPath);
+
+// Writes "<folder><file title with '.' as '_'>.h" for a melody or XMF file,
+// with the array g_aby<that title>.
+bool WriteArrayHeaderForFile(const char* path);
+
+// The text of an array header for the given bytes and array name; lines end
+// in CR LF.
+std::string FormatArrayHeader(const std::string& arrayName, const unsigned char* bytes, size_t count);
