@@ -78,6 +78,17 @@ class C_CUCustomList : public IList, public C_CUItem {
     return 1;
   }
 
+  // Inserts the element before the index (appends at the count) and gives it
+  // a new identifier. An insertion at or below the cursor moves the cursor
+  // on by one, so a walk in progress stays on its element.
+  int InsertAt(int index, T* element) {
+    if (index < 0 || index > GetCount()) return 0;
+    m_items.insert(m_items.begin() + index, element);
+    ItemOf(element)->m_itemID = static_cast<int32_t>(m_generator.GetID());
+    if (index <= m_index) ++m_index;
+    return 1;
+  }
+
   // Deletes the elements when the list owns them; identifiers start again at 1.
   void RemoveAll() {
     if constexpr (autoDelete != 0) {
@@ -187,6 +198,17 @@ class C_CUElementList : public I_CUElementList<T> {
       n = other->GetCount();
     }
     return n;
+  }
+
+  // Inserts the value before the index (appends at the count) under a new
+  // identifier; the cursor stays on its record as in C_CUCustomList::InsertAt.
+  int InsertAt(int index, T value, int* id) {
+    if (index < 0 || index > GetCount()) return 0;
+    const int32_t newID = static_cast<int32_t>(m_generator.GetID());
+    m_records.insert(m_records.begin() + index, S_Record{newID, value});
+    if (index <= m_index) ++m_index;
+    if (id) *id = newID;
+    return 1;
   }
 
   // Removes the record at the index; its identifier is free again.
