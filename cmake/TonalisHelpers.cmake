@@ -18,7 +18,12 @@ function(tn_shared_library target map)
   get_filename_component(absmap ${map} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   set_target_properties(${target} PROPERTIES LINK_DEPENDS ${absmap})
   target_link_options(${target} PRIVATE
-    -Wl,--version-script=${absmap} -Wl,-Bsymbolic -Wl,--no-undefined)
+    -Wl,--version-script=${absmap} -Wl,-Bsymbolic)
+  # With clang the sanitizer runtime lives in the executable only, so a
+  # sanitized library has undefined references to it until it is loaded.
+  if(NOT TN_SANITIZE)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()
 
 # GoogleTest executable registered with CTest.
