@@ -1,0 +1,41 @@
+#pragma once
+#include "codecs/enhanced_adpcm_codec.h"
+
+// The enhanced ADPCM layout with two header bytes per block: the second
+// selects a two-tap predictor, s1 * a1 + s2 * a2 over the last two
+// reconstructions, with a1 in 0.5..1.375 and a2 in -0.5..0.375 (sixteenths).
+// With the keep-index flag the step index and the two reconstructions survive
+// Init and ResetState, so a format class can carry them from one run to the
+// next (SetHistory before each encode and decode).
+class C_EnhancedADPCM2Codec : public C_EnhancedADPCMCodec {
+ public:
+  C_EnhancedADPCM2Codec(int sampleBits, int adaptiveLimit, int allTables, int keepIndex);
+  ~C_EnhancedADPCM2Codec() override;
+
+  void Init(int count, int mode) override;
+  void ResetState() override;
+  int ReconstructSample(int predictor, uint8_t code, uint16_t* stepIndex) override;
+  void EncodeBlockBestTable(const uint16_t* block, uint8_t* codes, uint8_t* indices, int n) override;
+  void MakeBlockHeader(uint8_t* header) override;
+  void ReadBlockHeaderByte(const uint8_t* header) override;
+
+  int Predict(int c1, int c2, int s1, int s2) const;
+
+  void SetHistory(int16_t s1, int16_t s2, uint16_t stepIndex);
+  int16_t GetHistory1() const { return m_s1; }
+  int16_t GetHistory2() const { return m_s2; }
+  int GetCoefficient1() const { return m_c1; }
+  int GetCoefficient2() const { return m_c2; }
+
+  // First coefficient by code, in sixteenths.
+  static int FirstCoefficient(int c1);
+  // Second coefficient by code as stored: bit 7 the sign, the low four bits the magnitude in sixteenths.
+  static uint8_t SecondCoefficientByte(int c2);
+
+ private:
+  int32_t m_keepIndex;
+  int16_t m_s1 = 0;
+  int16_t m_s2 = 0;
+  uint8_t m_c1 = 0;
+  uint8_t m_c2 = 0;
+};
