@@ -1,0 +1,241 @@
+#include "decoders/mp3/mp3_wav_converter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "decoders/mp3/pcm_wav_writer.h"
+#include "foundation/progress_callback.h"
+
+namespace {
+
+// Refill while fewer bytes than two of the largest legal frames are held, so
+// that a free-format frame can always be measured against the next header.
+constexpr size_t kRefillBelow = 2 * static_cast<size_t>(kMp3MaxFrameBytes) + 8;
+
+mode_t CurrentUmask() {
+  // Read without changing it (umask() would, for the whole process).
+  mode_t mask = 022;
+  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[128];
+    while (std::fgets(line, sizeof line, f)) {
+      if (std::strncmp(line, "Umask:", 6) == 0) {
+        mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
+        break;
+      }
+    }
+    std::fclose(f);
+  }
+  return mask;
+}
+
+// A new empty file beside path, named path + ".XXXXXX", with the mode a
+// plain create would give.
+bool CreateSiblingTemp(const char* path, std::string* temp) {
+  std::string tmpl = std::string(path) + ".XXXXXX";
+  int fd = mkstemp(tmpl.data());
+  if (fd < 0) return false;
+  fchmod(fd, 0666 & ~CurrentUmask());
+  close(fd);
+  *temp = tmpl;
+  return true;
+}
+
+bool SameFile(std::FILE* source, const char* path) {
+  struct stat a, b;
+  if (fstat(fileno(source), &a) != 0 || stat(path, &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+C_Mp3WavConverter::C_Mp3WavConverter() { std::memset(m_output, 0, sizeof m_output); }
+
+C_Mp3WavConverter::~C_Mp3WavConverter() { CloseStream(); }
+
+int C_Mp3WavConverter::OpenStream(std::FILE* file) {
+  CloseStream();
+  m_decoder = CreateMp3Decoder();
+  if (!m_decoder) return 0;
+  m_input.Reset(file);
+  m_end = false;
+  m_inSync = false;
+  std::memset(&m_frameInfo, 0, sizeof m_frameInfo);
+  return 1;
+}
+
+void C_Mp3WavConverter::CloseStream() {
+  FreeMp3Decoder(m_decoder);
+  m_decoder = nullptr;
+}
+
+bool C_Mp3WavConverter::ConfirmSync() const {
+  const uint8_t* p = m_input.Data();
+  const int left = static_cast<int>(m_input.Available());
+  const int size = GetMp3FrameBytes(p, left);
+  if (size == 0) return true;  // free format measures itself against the next header; bad headers are refused
+  if (size + 4 > left) return true;  // the frame reaches the end of the data
+  const uint8_t* n = p + size;
+  if (n[0] == 0xFF && (n[1] & 0xFE) == (p[1] & 0xFE) && (n[2] & 0x0C) == (p[2] & 0x0C) && (n[2] >> 4) != 15)
+    return true;
+  // The last frame before a tag.
+  return std::memcmp(n, "TAG", 3) == 0 || std::memcmp(n, "ID3", 3) == 0 || std::memcmp(n, "APET", 4) == 0;
+}
+
+const int16_t* C_Mp3WavConverter::NextFrame(int* sampleCount) {
+  *sampleCount = 0;
+  if (m_end || !m_decoder) return nullptr;
+  for (;;) {
+    if (m_input.Available() < kRefillBelow && !m_input.AtEndOfFile()) m_input.Refill();
+    m_input.Consume(m_tagReader.SkipTag(m_input));
+    if (m_input.Available() < kRefillBelow && !m_input.AtEndOfFile()) m_input.Refill();
+    const int sync = FindMp3FrameSync(m_input.Data(), static_cast<int>(m_input.Available()));
+    if (sync < 0) {
+      if (m_input.AtEndOfFile()) {
+        m_end = true;
+        return nullptr;
+      }
+      // No sync in what is buffered is not yet the end of the file: keep
+      // only the last byte, which may begin a sync, and read on.
+      m_inSync = false;
+      if (m_input.Available() > 1) m_input.Consume(m_input.Available() - 1);
+      continue;
+    }
+    m_input.Consume(static_cast<size_t>(sync));
+    if ((sync != 0 || !m_inSync) && !ConfirmSync()) {
+      // A sync pattern inside other data: move on by one byte.
+      m_inSync = false;
+      m_input.Consume(1);
+      continue;
+    }
+    const uint8_t* read = m_input.Data();
+    int left = static_cast<int>(m_input.Available());
+    const int result = DecodeMp3Frame(m_decoder, &read, &left, m_output, 0);
+    m_input.SetPosition(read, static_cast<size_t>(left));
+    switch (result) {
+      case kMp3Ok:
+        m_inSync = true;
+        GetMp3FrameInfo(m_decoder, &m_frameInfo);
+        *sampleCount = m_frameInfo.outputValues;
+        return m_output;
+      case kMp3ErrHeader:
+        // Refused at its header: the next sync may start in the next byte.
+        m_inSync = false;
+        m_input.Consume(1);
+        break;
+      case kMp3ErrReservoir:
+      case kMp3ErrSideInfo:
+      case kMp3ErrScaleFactors:
+      case kMp3ErrHuffman:
+      case kMp3ErrDequant:
+      case kMp3ErrImdct:
+      case kMp3ErrSynth:
+        m_inSync = true;
+        break;  // damaged frame, already consumed
+      default:
+        m_end = true;
+        return nullptr;
+    }
+  }
+}
+
+int C_Mp3WavConverter::Convert(const char* sourcePath, const char* destinationPath, I_ProgressCallback* progress,
+                               uint32_t timeLimitMs) {
+  if (!sourcePath || !destinationPath) return 0;
+  std::FILE* source = std::fopen(sourcePath, "rb");
+  if (!source) return 0;
+  // Never write over the input; write into a new file beside the
+  // destination and move it into place only once it is complete.
+  std::string temp;
+  if (SameFile(source, destinationPath) || !CreateSiblingTemp(destinationPath, &temp)) {
+    std::fclose(source);
+    return 0;
+  }
+  C_PcmWavWriter writer;
+  C_ProgressCallbackHolder sink(progress);
+  bool ok = writer.Open(temp.c_str()) != 0;
+  int64_t fileLength = 0;
+  if (ok && std::fseek(source, 0, SEEK_END) == 0) {
+    fileLength = std::ftell(source);
+    std::fseek(source, 0, SEEK_SET);
+  }
+  bool began = false;
+  if (ok) {
+    sink.Begin();
+    sink.Set(0);
+    began = true;
+    ok = OpenStream(source) != 0;
+  }
+  bool anyFrame = false;
+  int64_t limit = 0;
+  int64_t valuesLeft = 0;
+  int lastPercent = 0;
+  int channels = 0;
+  int sampleRate = 0;
+  while (ok) {
+    int count = 0;
+    const int16_t* block = NextFrame(&count);
+    if (!block || count <= 0) break;
+    if (!anyFrame) {
+      channels = m_frameInfo.channels;
+      sampleRate = m_frameInfo.sampleRate;
+      S_PcmWaveFormat f;
+      f.formatTag = 1;
+      f.channels = static_cast<uint16_t>(channels);
+      f.sampleRate = static_cast<uint32_t>(sampleRate);
+      f.bytesPerSecond = static_cast<uint32_t>(channels * 16 * sampleRate / 8);
+      f.blockAlign = static_cast<uint16_t>(channels * 16 / 8);
+      f.bitsPerSample = 16;
+      if (!writer.WriteFormat(f)) {
+        ok = false;
+        break;
+      }
+      if (timeLimitMs) {
+        limit = static_cast<int64_t>(static_cast<double>(sampleRate) * timeLimitMs * 0.001) * channels;
+        valuesLeft = limit;
+      }
+      anyFrame = true;
+    } else if (m_frameInfo.channels != channels || m_frameInfo.sampleRate != sampleRate) {
+      // The header describes the first format only: end cleanly here.
+      break;
+    }
+    if (timeLimitMs && limit <= 0) break;
+    int percent;
+    if (timeLimitMs) {
+      percent = static_cast<int>(100 * (limit - valuesLeft) / limit);
+    } else {
+      const int64_t consumed = static_cast<int64_t>(std::ftell(source)) - static_cast<int64_t>(m_input.Available());
+      percent = fileLength > 0 ? static_cast<int>(100 * consumed / fileLength) : 0;
+    }
+    if (percent != lastPercent) {
+      sink.Set(percent);
+      lastPercent = percent;
+    }
+    int64_t n = count;
+    if (timeLimitMs && n > valuesLeft) n = valuesLeft;
+    if (!writer.Write(block, static_cast<size_t>(n) * 2)) {
+      ok = false;
+      break;
+    }
+    if (timeLimitMs) {
+      valuesLeft -= n;
+      if (valuesLeft <= 0) break;
+    }
+  }
+  CloseStream();
+  if (!writer.Close()) ok = false;
+  std::fclose(source);
+  // A stream without any decodable frame is no WAV file.
+  if (ok && !anyFrame) ok = false;
+  if (ok && std::rename(temp.c_str(), destinationPath) != 0) ok = false;
+  if (!ok) std::remove(temp.c_str());
+  if (began) {
+    if (ok) sink.Set(100);
+    sink.End();
+  }
+  return ok ? 1 : 0;
+}
