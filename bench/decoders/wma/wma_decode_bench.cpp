@@ -1,0 +1,119 @@
+// Decoding a 60 s 44.1 kHz stereo 128 kbit/s WMA version 2 file: our
+// conversion to WAV against ffmpeg decoding the same file to raw PCM in the
+// same run, ffmpeg's start-up (measured on a 0.1 s file) taken off. The
+// counter "ffmpeg_over_ours" is ffmpeg's net time divided by ours: 1 or more
+// means we are at least as fast.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "decoders/wma/wma_wav_converter.h"
+
+namespace {
+
+struct S_Files {
+  std::string dir, wma, tiny, wav, pcm;
+  bool ok = false;
+  ~S_Files() {
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+  }
+};
+
+int Shell(const std::string& cmd) {
+  int s = std::system(cmd.c_str());
+  return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+}
+
+bool WriteWav(const std::string& path, int rate, double seconds) {
+  size_t frames = static_cast<size_t>(rate * seconds);
+  std::vector<int16_t> s(frames * 2);
+  for (size_t i = 0; i < frames; ++i) {
+    double t = static_cast<double>(i) / rate;
+    double a = 0.3 * std::sin(2 * M_PI * (200 + 40 * std::sin(0.3 * t)) * t) + 0.1 * std::sin(2 * M_PI * 3100 * t);
+    double b = 0.3 * std::sin(2 * M_PI * 330 * t) + 0.1 * std::sin(2 * M_PI * (7000 + 2000 * std::sin(0.2 * t)) * t);
+    s[2 * i] = static_cast<int16_t>(a * 32767);
+    s[2 * i + 1] = static_cast<int16_t>(b * 32767);
+  }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  uint32_t data = static_cast<uint32_t>(s.size() * 2);
+  auto p32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
+  auto p16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
+  std::fwrite("RIFF", 1, 4, f);
+  p32(36 + data);
+  std::fwrite("WAVEfmt ", 1, 8, f);
+  p32(16);
+  p16(1);
+  p16(2);
+  p32(static_cast<uint32_t>(rate));
+  p32(static_cast<uint32_t>(rate * 4));
+  p16(4);
+  p16(16);
+  std::fwrite("data", 1, 4, f);
+  p32(data);
+  std::fwrite(s.data(), 2, s.size(), f);
+  return std::fclose(f) == 0;
+}
+
+const S_Files& Files() {
+  static S_Files files = [] {
+    S_Files f;
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/wma_bench_XXXXXX";
+    if (!mkdtemp(tmpl.data())) return f;
+    f.dir = tmpl;
+    f.wma = f.dir + "/long.wma";
+    f.tiny = f.dir + "/tiny.wma";
+    f.wav = f.dir + "/out.wav";
+    f.pcm = f.dir + "/out.pcm";
+    f.ok = WriteWav(f.dir + "/long.wav", 44100, 60.0) && WriteWav(f.dir + "/tiny.wav", 44100, 0.1) &&
+           Shell("ffmpeg -nostdin -v error -y -i " + f.dir + "/long.wav -c:a wmav2 -b:a 128k " + f.wma) == 0 &&
+           Shell("ffmpeg -nostdin -v error -y -i " + f.dir + "/tiny.wav -c:a wmav2 -b:a 128k " + f.tiny) == 0;
+    return f;
+  }();
+  return files;
+}
+
+double Seconds(const std::chrono::steady_clock::time_point& a, const std::chrono::steady_clock::time_point& b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+void BM_WmaVersusFfmpeg(benchmark::State& state) {
+  const S_Files& f = Files();
+  if (!f.ok) {
+    state.SkipWithError("ffmpeg could not make the test file");
+    return;
+  }
+  double ours = 0, theirs = 0, startup = 0;
+  tn_wma::C_WmaWavConverter conv;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    if (conv.Convert(f.wma.c_str(), f.wav.c_str(), nullptr) != 1) state.SkipWithError("conversion failed");
+    auto t1 = std::chrono::steady_clock::now();
+    Shell("ffmpeg -nostdin -v error -y -i " + f.wma + " -f s16le " + f.pcm);
+    auto t2 = std::chrono::steady_clock::now();
+    Shell("ffmpeg -nostdin -v error -y -i " + f.tiny + " -f s16le " + f.pcm);
+    auto t3 = std::chrono::steady_clock::now();
+    ours += Seconds(t0, t1);
+    theirs += Seconds(t1, t2);
+    startup += Seconds(t2, t3);
+    state.SetIterationTime(Seconds(t0, t1));
+  }
+  double n = static_cast<double>(state.iterations());
+  double net = (theirs - startup) / n;
+  state.counters["ours_ms"] = 1000 * ours / n;
+  state.counters["ffmpeg_net_ms"] = 1000 * net;
+  state.counters["ffmpeg_startup_ms"] = 1000 * startup / n;
+  state.counters["ffmpeg_over_ours"] = net / (ours / n);
+}
+BENCHMARK(BM_WmaVersusFfmpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

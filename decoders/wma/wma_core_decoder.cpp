@@ -1,0 +1,566 @@
+#include "decoders/wma/wma_core_decoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "decoders/wma/wma_core_internal.h"
+#include "decoders/wma/wma_tables.h"
+
+namespace tn_wma {
+
+// ---------------------------------------------------------------- code tables
+
+namespace {
+
+struct S_Code {
+  uint32_t bits;
+  int length;
+  int symbol;
+};
+
+// Builds the table for the codes below a prefix of `depth` bits, at `at`.
+void BuildLevel(std::vector<S_WmaVlcEntry>& table, size_t at, int width, const std::vector<S_Code>& codes, int depth) {
+  // Leaves that end within this level.
+  std::vector<std::vector<S_Code>> deeper(size_t{1} << width);
+  for (const S_Code& c : codes) {
+    int rest = c.length - depth;
+    uint32_t tail = c.bits & ((rest >= 32) ? 0xFFFFFFFFu : ((1u << rest) - 1));
+    if (rest <= width) {
+      uint32_t first = tail << (width - rest);
+      uint32_t n = 1u << (width - rest);
+      for (uint32_t i = 0; i < n; ++i) table[at + first + i] = {c.symbol, static_cast<int16_t>(rest)};
+    } else {
+      deeper[tail >> (rest - width)].push_back(c);
+    }
+  }
+  for (size_t slot = 0; slot < deeper.size(); ++slot) {
+    if (deeper[slot].empty()) continue;
+    int longest = 0;
+    for (const S_Code& c : deeper[slot]) longest = std::max(longest, c.length - depth - width);
+    int sub = std::min(longest, 8);
+    size_t base = table.size();
+    table.resize(base + (size_t{1} << sub), S_WmaVlcEntry{0, 0});
+    table[at + slot] = {static_cast<int32_t>(base), static_cast<int16_t>(-sub)};
+    BuildLevel(table, base, sub, deeper[slot], depth + width);
+  }
+}
+
+}  // namespace
+
+void S_WmaVlc::Build(const uint32_t* codes, const uint8_t* lengths, int count) {
+  std::vector<S_Code> all;
+  all.reserve(static_cast<size_t>(count));
+  for (int s = 0; s < count; ++s) all.push_back({codes[s], lengths[s], s});
+  table.assign(size_t{1} << kRootBits, S_WmaVlcEntry{0, 0});
+  BuildLevel(table, 0, kRootBits, all, 0);
+}
+
+const S_WmaCodeBook& WmaCodeBook() {
+  static const S_WmaCodeBook* book = [] {
+    auto* b = new S_WmaCodeBook;
+    for (int i = 0; i < 6; ++i) b->coef[i].Build(kWmaCoefCodes[i].codes, kWmaCoefCodes[i].lengths, kWmaCoefCodes[i].symbols);
+    b->exponent.Build(kWmaExponentCodes, kWmaExponentLengths, 121);
+    b->high_gain.Build(kWmaHighGainCodes, kWmaHighGainLengths, 37);
+    return b;
+  }();
+  return *book;
+}
+
+// ---------------------------------------------------------------- set-up
+
+namespace {
+
+int FloorLog2(uint32_t v) { return v ? 31 - __builtin_clz(v) : 0; }
+
+int32_t CheckFormats(const S_WmaCoreFormat* in, const S_WmaOutputFormat* out, const S_WmaDecodeOptions* opt) {
+  if (in->format_tag != 0x0160 && in->format_tag != 0x0161) return kCoreUnsupported;
+  if (in->sample_rate == 0 || in->sample_rate > 48000) return kCoreUnsupported;
+  if (in->channels < 1 || in->channels > 2) return kCoreUnsupported;
+  if (in->bits_per_sample != 16) return kCoreUnsupported;
+  if (out->reserved != 0) return kCoreUnsupported;
+  if (out->bytes_per_sample != 2 && out->bytes_per_sample != 3) return kCoreUnsupported;
+  if (out->bits_per_sample == 16 && out->bytes_per_sample != 2) return kCoreBadArgument;
+  if (out->bits_per_sample != 16 && out->bits_per_sample != 20 && out->bits_per_sample != 24 &&
+      out->bits_per_sample != 32)
+    return kCoreUnsupported;
+  if (out->bytes_per_sample < (out->bits_per_sample + 7) / 8) return kCoreUnsupported;
+  if (in->block_align == 0) return kCoreBadArgument;
+  if (out->channels != in->channels || out->channel_mask != in->channel_mask) return kCoreUnsupported;
+  uint32_t flags = opt ? opt->flags : 0;
+  if (opt && opt->drc_setting > 2) return kCoreUnsupported;
+  if (flags & ~0x8Au) return kCoreUnsupported;
+  uint32_t decode_rate = in->sample_rate;
+  bool half = flags & 0x02, dbl = flags & 0x08;
+  if (half && !dbl) decode_rate /= 2;
+  if (dbl && !half) decode_rate *= 2;
+  uint32_t rate = out->sample_rate;
+  if (rate != decode_rate && !(rate > decode_rate && rate <= decode_rate * 6) &&
+      !(rate < decode_rate && rate * 4 >= decode_rate))
+    return kCoreUnsupported;
+  return kCoreOk;
+}
+
+int32_t SetupParams(S_WmaCoreParams& p, const S_WmaCoreFormat* in) {
+  p.version = in->format_tag == 0x0160 ? 1 : 2;
+  p.sample_rate = in->sample_rate;
+  p.channels = in->channels;
+  p.bytes_per_second = in->bytes_per_second;
+  p.block_align = in->block_align;
+  p.encode_options = in->encode_options;
+  const uint32_t rate = p.sample_rate;
+  if (rate <= 16000) p.frame_bits = 9;
+  else if (rate <= 22050 || (rate <= 32000 && p.version == 1)) p.frame_bits = 10;
+  else p.frame_bits = 11;
+  if (p.bytes_per_second == 0) return kCoreUnsupported;
+  p.bps = static_cast<double>(p.bytes_per_second) * 8.0 / (static_cast<double>(p.channels) * rate);
+  // A frame must carry at least one byte at the stream's bit rate.
+  while ((1 << p.frame_bits) * p.bps / 8.0 < 1.0) {
+    if (p.frame_bits >= kMaxFrameBits) return kCoreUnsupported;
+    ++p.frame_bits;
+  }
+  p.frame_len = 1 << p.frame_bits;
+  const int n = p.frame_len;
+  p.bps_adjusted = p.channels == 2 ? p.bps * 1.6 : p.channels > 2 ? p.bps * 1.48 : p.bps;
+  p.frame_offset_bits = FloorLog2(static_cast<uint32_t>(std::lround(n * p.bps / 8.0))) + 2;
+
+  const uint16_t o = p.encode_options;
+  p.exp_vlc = o & 0x0001;
+  p.bit_reservoir = o & 0x0002;
+  p.variable_blocks = (o & 0x0006) == 0x0006;
+  p.lsp_over_block = o & 0x0020;
+  p.max_blocks = 1;
+  p.block_sizes = 1;
+  p.block_code_bits = 0;
+  if (p.variable_blocks) {
+    int k = (o >> 3) & 3;
+    p.max_blocks = (p.bytes_per_second / p.channels < 4000 ? 2 : 8) << k;
+    p.max_blocks = std::min(p.max_blocks, 2 * n / 256);
+    if (p.max_blocks < 1) p.max_blocks = 1;
+    int lg = FloorLog2(static_cast<uint32_t>(p.max_blocks));
+    p.block_sizes = p.version == 1 ? 1 : lg + 1;
+    p.block_code_bits = FloorLog2(static_cast<uint32_t>(lg ? lg : 1)) + 1;
+  }
+  for (int k = 0; k < p.block_sizes; ++k) p.coef_end[k] = (n - n * 9 / 100) >> k;
+
+  p.table_set = 3;
+  if (rate >= 32000) {
+    if (p.bps_adjusted < 0.72) p.table_set = 1;
+    else if (p.bps_adjusted < 1.16) p.table_set = 2;
+  }
+
+  // Noise substitution and the high-band start frequency.
+  uint32_t klass = rate;
+  if (p.version == 2) {
+    if (rate >= 44100) klass = 44100;
+    else if (rate >= 22050) klass = 22050;
+    else if (rate >= 16000) klass = 16000;
+    else if (rate >= 11025) klass = 11025;
+    else if (rate >= 8000) klass = 8000;
+  }
+  const double b = p.bps, b1 = p.bps_adjusted;
+  double k = 0;
+  bool noise = true;
+  switch (klass) {
+    case 44100:
+      if (b1 < 0.61) k = 0.4;
+      else noise = false;
+      break;
+    case 22050:
+      if (b1 >= 1.16) noise = false;
+      else k = b1 < 0.72 ? 0.6 : 0.7;
+      break;
+    case 16000: k = b <= 0.5 ? 0.3 : 0.5; break;
+    case 11025: k = 0.7; break;
+    case 8000:
+      if (b <= 0.625) k = 0.5;
+      else if (b <= 0.75) k = 0.65;
+      else noise = false;
+      break;
+    default: k = b >= 0.8 ? 0.75 : b >= 0.6 ? 0.6 : 0.5; break;
+  }
+  p.noise = noise;
+  p.high_freq = rate * 0.5 * k;
+  p.noise_mult_q16 = p.exp_vlc ? 1311 : 2621;  // 0.02 or 0.04
+
+  // Exponent bands per block size.
+  for (int kk = 0; kk < p.block_sizes; ++kk) {
+    int blen = n >> kk;
+    int count = 0;
+    int* edge = p.band_edge[kk];
+    edge[0] = 0;
+    if (p.version == 1) {
+      for (int i = 0; i < 25 && count < kMaxBands; ++i) {
+        int pos = static_cast<int>((static_cast<int64_t>(blen) * 2 * kWmaCriticalFreqs[i] + rate / 2) / rate);
+        pos = std::min(pos, blen);
+        if (pos > edge[count]) edge[++count] = pos;
+        if (pos >= blen) break;
+      }
+    } else {
+      int a = FloorLog2(static_cast<uint32_t>(blen)) - 7;
+      int cls = rate >= 44100 ? 0 : rate >= 32000 ? 1 : rate >= 22050 ? 2 : -1;
+      if (cls >= 0 && a >= 0 && a < 3) {
+        const S_WmaBandTable& t = kWmaFixedBands[cls][a];
+        for (int i = 0; i < t.count; ++i, ++count) edge[count + 1] = edge[count] + t.widths[i];
+      } else {
+        int lpos = 0;
+        for (int i = 0; i < 25 && count < kMaxBands; ++i) {
+          int pos = static_cast<int>((static_cast<int64_t>(blen) * 2 * kWmaCriticalFreqs[i] + 2 * rate) / (4 * rate)) * 4;
+          pos = std::min(pos, blen);
+          if (pos > lpos) edge[++count] = pos;
+          if (pos >= blen) break;
+          lpos = pos;
+        }
+      }
+    }
+    if (count == 0 || edge[count] != blen) edge[++count] = blen;  // the last edge is the block's end
+    p.band_count[kk] = count;
+    p.high_band_start[kk] = std::min(blen, static_cast<int>(blen * 2 * p.high_freq / rate + 0.5));
+    if (p.noise) {
+      int start_band = -1;
+      for (int j = 0; j < count; ++j)
+        if (edge[j + 1] > p.high_band_start[kk]) {
+          start_band = j;
+          break;
+        }
+      if (start_band < 0) {
+        if (p.version == 1) p.noise = false;
+      } else if (start_band < 1) {
+        return kCoreUnsupported;
+      }
+    }
+  }
+  return kCoreOk;
+}
+
+void ClearOutput(S_WmaCoreDecoder* d) {
+  int n = d->p.frame_len;
+  for (int c = 0; c < d->p.channels; ++c) {
+    std::fill(d->ch[c].out, d->ch[c].out + 2 * n, 0);
+    d->ch[c].weights_valid = false;
+  }
+}
+
+// Back to the state right after init: as after a break in the stream.
+void ResetState(S_WmaCoreDecoder* d) {
+  d->packet_fill = 0;
+  d->packet_open = false;
+  d->packet_ready = false;
+  d->carry_pending = false;
+  d->have_carry = false;
+  d->carry_bits = 0;
+  d->frames_left = 0;
+  d->first_packet = true;
+  d->reset_block_lengths = true;
+  d->prev_block_bits = d->block_bits = d->next_block_bits = d->p.frame_bits;
+  d->started = false;
+  d->drop = 0;
+  d->read_pos = d->ready_end = 0;
+  d->has_time = false;
+  d->since_stamp = 0;
+  ClearOutput(d);
+}
+
+}  // namespace
+
+S_WmaCoreDecoder* WmaCoreCreate() { return new (std::nothrow) S_WmaCoreDecoder(); }
+
+void WmaCoreDestroy(S_WmaCoreDecoder* decoder) { delete decoder; }
+
+int32_t WmaCoreInit(S_WmaCoreDecoder* d, const S_WmaCoreFormat* in, const S_WmaOutputFormat* out,
+                    const S_WmaDecodeOptions* opt, uint32_t* status) {
+  if (!d || !in || !out || !status) return kCoreBadArgument;
+  int32_t rc = CheckFormats(in, out, opt);
+  if (rc != kCoreOk) return rc;
+  S_WmaCoreParams p;
+  rc = SetupParams(p, in);
+  if (rc != kCoreOk) return rc;
+  d->p = p;
+  const int n = p.frame_len;
+  try {
+    (void)WmaCodeBook();
+    d->packet.assign(p.block_align + 8, 0);
+    d->carry.assign(4 * static_cast<size_t>(p.block_align) + 16, 0);
+    d->storage32.assign(static_cast<size_t>(p.channels) * (n * 9), 0);
+    d->storage64.assign(static_cast<size_t>(p.channels) * n, 0);
+    if (!WmaSetupBlockTables(d)) return kCoreNoMemory;
+    if (opt) d->options = *opt;
+  } catch (const std::bad_alloc&) {
+    return kCoreNoMemory;
+  }
+  for (int c = 0; c < p.channels; ++c) {
+    int32_t* base = d->storage32.data() + static_cast<size_t>(c) * n * 9;
+    d->ch[c].weights = base;
+    d->ch[c].levels = base + n;
+    d->ch[c].out = base + 2 * n;
+    d->ch[c].work = base + 4 * n;  // 5 N: transform scratch and, for channel 0, the output block
+    d->ch[c].spectrum = d->storage64.data() + static_cast<size_t>(c) * n;
+    // Each channel has its own noise: with equal sequences the side channel's
+    // noise would cancel the mid channel's in the right channel.
+    d->ch[c].noise_state = c == 0 ? 1u : 0x9E3779B9u;
+    d->ch[c].noise_prev = 0;
+  }
+  d->initialised = true;
+  d->input_ended = false;
+  ResetState(d);
+  d->status = kCoreWantsInput;
+  *status = d->status;
+  return kCoreOk;
+}
+
+int32_t WmaCoreReset(S_WmaCoreDecoder* d) {
+  if (!d || !d->initialised) return kCoreOk;
+  ResetState(d);
+  d->input_ended = false;
+  d->status = kCoreWantsInput;
+  return kCoreOk;
+}
+
+uint32_t WmaCoreFrameLength(const S_WmaCoreDecoder* d) { return d && d->initialised ? d->p.frame_len : 0; }
+bool WmaCoreUsesNoise(const S_WmaCoreDecoder* d) { return d && d->initialised && d->p.noise; }
+int WmaCoreTableSet(const S_WmaCoreDecoder* d) { return d && d->initialised ? d->p.table_set : 0; }
+
+// ---------------------------------------------------------------- input
+
+int32_t WmaCoreInput(S_WmaCoreDecoder* d, const uint8_t* data, uint32_t count, bool new_block, bool no_more_input,
+                     bool has_time, int64_t time, uint32_t* status) {
+  if (!d || !status || (count && !data)) return kCoreBadArgument;
+  if (!d->initialised || d->status != kCoreWantsInput) return kCoreBadState;
+  if (new_block) {
+    // A packet that never got all its bytes cannot be decoded: drop it and
+    // the frame that was to continue in it.
+    if (d->packet_open && d->packet_fill < d->p.block_align) d->have_carry = false;
+    d->packet_open = true;
+    d->packet_fill = 0;
+    if (has_time) {
+      d->has_time = true;
+      d->stamp = time;
+      d->since_stamp = 0;
+    }
+  }
+  if (d->packet_open && count) {
+    uint32_t take = std::min(count, d->p.block_align - d->packet_fill);
+    std::copy(data, data + take, d->packet.data() + d->packet_fill);
+    d->packet_fill += take;
+  }
+  if (count == 0 || no_more_input) d->input_ended = true;
+  d->status = kCoreHasInput;
+  *status = d->status;
+  return kCoreOk;
+}
+
+// ---------------------------------------------------------------- decoding
+
+namespace {
+
+void LoseSync(S_WmaCoreDecoder* d) {
+  // Like a reset, but input already received stays.
+  d->packet_ready = false;
+  d->carry_pending = false;
+  d->have_carry = false;
+  d->frames_left = 0;
+  d->reset_block_lengths = true;
+  d->started = false;
+  d->prev_block_bits = d->block_bits = d->next_block_bits = d->p.frame_bits;
+  ClearOutput(d);
+}
+
+bool AppendCarry(S_WmaCoreDecoder* d, S_WmaBitReader& br, uint32_t bits) {
+  if ((d->carry_bits & 7) != 0 || d->carry_bits / 8 + (bits + 7) / 8 + 8 > d->carry.size()) return false;
+  uint8_t* out = d->carry.data();
+  while (bits >= 8) {
+    out[d->carry_bits / 8] = static_cast<uint8_t>(br.Get(8));
+    d->carry_bits += 8;
+    bits -= 8;
+  }
+  if (bits) {
+    out[d->carry_bits / 8] = static_cast<uint8_t>(br.Get(static_cast<int>(bits)) << (8 - bits));
+    d->carry_bits += bits;
+  }
+  std::fill(out + (d->carry_bits + 7) / 8, out + std::min(d->carry.size(), size_t{(d->carry_bits + 7) / 8 + 8}), 0);
+  return true;
+}
+
+// The bits of the packet from `pos` on begin the frame that the next packet completes.
+void KeepCarry(S_WmaCoreDecoder* d, uint32_t pos) {
+  uint32_t total = d->p.block_align * 8;
+  if (pos >= total) {
+    d->have_carry = false;
+    return;
+  }
+  uint32_t first = pos / 8;
+  uint32_t bytes = d->p.block_align - first;
+  std::copy(d->packet.data() + first, d->packet.data() + first + bytes, d->carry.data());
+  std::fill(d->carry.data() + bytes, d->carry.data() + bytes + 8, 0);
+  d->carry_start = pos & 7;
+  d->carry_bits = bytes * 8;
+  d->have_carry = true;
+}
+
+void StartPacket(S_WmaCoreDecoder* d) {
+  const S_WmaCoreParams& p = d->p;
+  S_WmaBitReader br;
+  br.Init(d->packet.data(), p.block_align * 8);
+  std::fill(d->packet.begin() + p.block_align, d->packet.end(), 0);
+  if (!p.bit_reservoir) {
+    d->packet_counter = (d->packet_counter + 1) & 0x3FF;
+    d->frames_left = 1;
+    d->frame_pos = 0;
+    d->carry_pending = false;
+    d->new_frames_reset = false;
+    d->packet_ready = true;
+    return;
+  }
+  int seq = static_cast<int>(br.Get(4));
+  int count = static_cast<int>(br.Get(4));
+  if (!d->first_packet && seq != ((d->last_sequence + 1) & 15)) {
+    // The sequence broke: the frame in progress is lost; start afresh at
+    // the first frame that begins in this packet.
+    LoseSync(d);
+  }
+  d->first_packet = false;
+  d->last_sequence = seq;
+  if (count == 0) {
+    // The whole packet continues a frame that began earlier.
+    if (d->have_carry && !AppendCarry(d, br, p.block_align * 8 - 8)) d->have_carry = false;
+    return;
+  }
+  uint32_t header = 8 + static_cast<uint32_t>(p.frame_offset_bits) + 3;
+  uint32_t offset = br.Get(p.frame_offset_bits + 3);
+  if (header + offset > p.block_align * 8) {
+    LoseSync(d);
+    return;
+  }
+  d->carry_pending = d->have_carry && AppendCarry(d, br, offset);
+  d->have_carry = false;
+  d->frames_left = count - 1;
+  d->frame_pos = header + offset;
+  d->new_frames_reset = true;
+  d->packet_ready = true;
+}
+
+// The frame's first N samples are final now; the start-up of the first
+// transform after init or reset is not delivered.
+uint32_t FinishFrame(S_WmaCoreDecoder* d) {
+  uint32_t n = static_cast<uint32_t>(d->p.frame_len);
+  uint32_t skip = 0;
+  if (!d->started) {
+    d->started = true;
+    d->drop = d->startup;
+  }
+  if (d->drop) {
+    skip = std::min(d->drop, n);
+    d->drop -= skip;
+  }
+  d->read_pos = skip;
+  d->ready_end = n;
+  return n - skip;
+}
+
+void ShiftOutput(S_WmaCoreDecoder* d) {
+  int n = d->p.frame_len;
+  for (int c = 0; c < d->p.channels; ++c) {
+    int32_t* o = d->ch[c].out;
+    std::copy(o + n, o + 2 * n, o);
+    std::fill(o + n, o + 2 * n, 0);
+  }
+  d->read_pos = d->ready_end = 0;
+}
+
+}  // namespace
+
+int32_t WmaCoreDecode(S_WmaCoreDecoder* d, uint32_t* frames_ready, uint32_t* status) {
+  if (!d || !frames_ready || !status) return kCoreBadArgument;
+  *frames_ready = 0;
+  if (!d->initialised || d->status != kCoreHasInput) return kCoreBadState;
+  const S_WmaCoreParams& p = d->p;
+  for (;;) {
+    if (d->packet_ready) {
+      S_WmaBitReader br;
+      int32_t rc;
+      if (d->carry_pending) {
+        d->carry_pending = false;
+        br.Init(d->carry.data(), d->carry_bits, d->carry_start);
+        rc = WmaDecodeFrame(d, br);
+        if (rc != kCoreOk) {
+          // The frames that begin in this packet can still be decoded.
+          int left = d->frames_left;
+          LoseSync(d);
+          d->frames_left = left;
+          d->packet_ready = true;
+        }
+      } else if (d->frames_left > 0) {
+        --d->frames_left;
+        if (d->new_frames_reset) {
+          d->new_frames_reset = false;
+          d->reset_block_lengths = true;
+        }
+        br.Init(d->packet.data(), p.block_align * 8, d->frame_pos);
+        rc = WmaDecodeFrame(d, br);
+        d->frame_pos = br.pos;
+        if (rc != kCoreOk) {
+          // A broken frame: wait for the next packet as after a reset.
+          LoseSync(d);
+          continue;
+        }
+      } else {
+        d->packet_ready = false;
+        if (p.bit_reservoir) KeepCarry(d, d->frame_pos);
+        continue;
+      }
+      if (rc != kCoreOk) continue;
+      uint32_t ready = FinishFrame(d);
+      if (ready == 0) {
+        ShiftOutput(d);
+        continue;
+      }
+      d->status = kCorePcmReady;
+      *frames_ready = ready;
+      *status = d->status;
+      return kCoreOk;
+    }
+    if (d->packet_open && d->packet_fill == p.block_align) {
+      d->packet_open = false;
+      StartPacket(d);
+      continue;
+    }
+    d->status = d->input_ended ? kCoreDone : kCoreWantsInput;
+    *status = d->status;
+    return kCoreOk;
+  }
+}
+
+int32_t WmaCoreGetPcm(S_WmaCoreDecoder* d, uint32_t most, uint32_t* delivered, uint8_t* buffer, uint32_t buffer_size,
+                      int64_t* time, uint32_t* status) {
+  if (!d || !delivered || !status || !buffer) return kCoreBadArgument;
+  *delivered = 0;
+  if (!d->initialised || d->status != kCorePcmReady) return kCoreBadState;
+  if (d->read_pos > d->ready_end || d->ready_end > static_cast<uint32_t>(d->p.frame_len)) return kCoreFail;
+  const int nch = d->p.channels;
+  uint32_t frame_bytes = 2u * static_cast<uint32_t>(nch);
+  uint32_t n = std::min({most, d->ready_end - d->read_pos, 32767u, buffer_size / frame_bytes});
+  if (time) *time = d->has_time ? d->stamp + d->since_stamp * 10000000 / d->p.sample_rate : 0;
+  constexpr int32_t kRound = 1 << (kOutFraction - 1);
+  uint8_t* o = buffer;
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t at = d->read_pos + i;
+    for (int c = 0; c < nch; ++c) {
+      int32_t v = d->ch[c].out[at];
+      int32_t s = static_cast<int32_t>((static_cast<int64_t>(v) + kRound) >> kOutFraction);
+      s = std::clamp(s, -32768, 32767);
+      *o++ = static_cast<uint8_t>(s);
+      *o++ = static_cast<uint8_t>(static_cast<uint32_t>(s) >> 8);
+    }
+  }
+  d->read_pos += n;
+  d->since_stamp += n;
+  *delivered = n;
+  if (d->read_pos >= d->ready_end) {
+    ShiftOutput(d);
+    d->status = kCoreHasInput;
+  }
+  *status = d->status;
+  return kCoreOk;
+}
+
+}  // namespace tn_wma
