@@ -13,6 +13,25 @@ void C_CUString::TrimRight(const char* set) {
 
 void C_CUString::TrimRight() { TrimRight(" \t\n"); }
 
+#if TN_RESCONV_BUILD
+void C_CUString::TrimRight(char c) {
+  const char set[2] = {c, '\0'};
+  TrimRight(set);
+}
+
+void C_CUString::TrimLeft(const char* set) {
+  if (!set) set = "";
+  size_t n = 0;
+  while (n < size() && (*this)[n] != '\0' && std::strchr(set, (*this)[n]) != nullptr) ++n;
+  erase(0, n);
+}
+
+void C_CUString::TrimLeft(char c) {
+  const char set[2] = {c, '\0'};
+  TrimLeft(set);
+}
+#endif
+
 void C_CUString::Format(const char* format, ...) {
   va_list args;
   va_start(args, format);

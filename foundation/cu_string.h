@@ -28,6 +28,14 @@ class C_CUString : public std::string {
   void TrimRight(const char* set);
   // Trims space, tab and line feed (a carriage return stays).
   void TrimRight();
+#if TN_RESCONV_BUILD
+  // The resource converter's build also trims single characters and from
+  // the start (its silence items are named like "{100}").
+  void TrimRight(char c);
+  // Removes from the start every character that occurs in the set.
+  void TrimLeft(const char* set);
+  void TrimLeft(char c);
+#endif
   // printf-style; the result has no length limit.
   void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void FormatV(const char* format, va_list args);

@@ -14,6 +14,7 @@
 
 #include "host/commands.h"
 #include "host/host_support.h"
+#include "host/project_info_commands.h"
 
 namespace host {
 namespace {
@@ -56,6 +57,7 @@ void PrintHelp() {
     if (!ExportAvailable(*c)) continue;
     std::printf("  %-36s %s\n", CommandName(c->exportName).c_str(), c->summary);
   }
+  PrintProjectInfoCommands();
 }
 
 bool ParseInt(const std::string& text, int* value) {
@@ -188,6 +190,7 @@ int main(int argc, char** argv) {
     std::printf("tonalis %s\n", TN_VERSION);
     return kExitOk;
   }
+  if (int status = 0; RunProjectInfoCommand(args, &status)) return status;
   for (const S_Command* c : AllCommands()) {
     if (CommandName(c->exportName) == args[0]) return RunCommand(*c, std::vector<std::string>(args.begin() + 1, args.end()));
   }

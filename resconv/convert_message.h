@@ -1,0 +1,57 @@
+#pragma once
+// The records Sonbay sends to the host window: message 0x464, second
+// parameter the address of one S_ConvertMessage that lives on the sender's
+// stack, so the message is only ever sent synchronously. The record's layout
+// is read by the host field by field: keep it as it is.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/window.h"
+
+extern "C" {
+struct S_ConvertMessage {
+  int32_t level;       // E_ConvertMessageLevel
+  char fileName[256];  // zero-terminated; this library always leaves it empty
+  int32_t value;       // always 0 from this library
+  char text[256];      // zero-terminated, at most 255 bytes
+};
+}
+static_assert(sizeof(S_ConvertMessage) == 520);
+static_assert(offsetof(S_ConvertMessage, fileName) == 4);
+static_assert(offsetof(S_ConvertMessage, value) == 260);
+static_assert(offsetof(S_ConvertMessage, text) == 264);
+
+enum E_ConvertMessageLevel : int32_t {
+  kMsgPlain = 0,
+  kMsgInformation = 1,
+  kMsgWarning = 2,
+  kMsgError = 3,
+};
+
+// The window message that carries a record (the first user message + 100).
+constexpr unsigned kConvertMessageID = 0x400 + 100;
+
+// The library's own texts by string id. There is no string table on this
+// platform, so they are written here:
+//   10008  "Error: %s does not exist or cannot be opened!!" (argument: the path)
+//   40960  "Resource converter: "  (put before the text of every error record)
+//   40961  "Resource converter: "  (put before the text of every warning record)
+// Any other id gives the empty text.
+enum : unsigned {
+  kStrResourceMissing = 10008,
+  kStrErrorPrefix = 40960,
+  kStrWarningPrefix = 40961,
+};
+const char* LoadResString(unsigned id);
+
+// Fills a record (level, the level's prefix and the text cut to 255 bytes,
+// the file name cut to 255 bytes or empty, the value) and sends it. Returns
+// the window's answer; a null window receives nothing and gives 0.
+intptr_t SendConvertMessage(S_HostWindow* window, int level, const char* text, const char* fileName, int value);
+
+// The text of the string id filled with the arguments (at most 511 bytes),
+// sent as above with no file name and value 0.
+intptr_t SendStringMessage(S_HostWindow* window, int level, unsigned id, ...);
+
+// Cuts a text to at most max bytes without splitting a UTF-8 sequence.
+size_t CutTextLength(const char* text, size_t max);

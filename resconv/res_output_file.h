@@ -1,0 +1,41 @@
+#pragma once
+// An output file written whole or not at all. The bytes go to a new file
+// beside the output, which replaces the output only when every write and the
+// close succeeded; on any failure, or when the object goes away without
+// Commit, that file is removed and an existing output stays as it was.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class C_ResOutputFile {
+ public:
+  C_ResOutputFile() = default;
+  C_ResOutputFile(const C_ResOutputFile&) = delete;
+  C_ResOutputFile& operator=(const C_ResOutputFile&) = delete;
+  ~C_ResOutputFile() { Discard(); }
+
+  // false when the working file cannot be created next to the path.
+  bool Create(const char* path);
+  // Writes are buffered; a failure sticks, and every later call fails too.
+  bool Write(const void* data, size_t length);
+  bool WriteText(const char* text);
+  bool WriteByte(uint8_t value) { return Write(&value, 1); }
+  // Flushes, closes and moves the file into place; false on any failure
+  // (the partial file is removed).
+  bool Commit();
+  void Discard();
+
+  bool Failed() const { return m_failed; }
+
+ private:
+  bool Flush();
+
+  int m_fd = -1;
+  std::string m_path;
+  std::string m_workPath;
+  std::string m_buffer;
+  bool m_failed = false;
+};
+
+// True when both paths name one existing file (same device and inode).
+bool IsSameFile(const char* a, const char* b);
