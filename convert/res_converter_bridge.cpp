@@ -1,0 +1,90 @@
+#include "convert/res_converter_bridge.h"
+
+#include <string>
+
+#include "convert/array_header.h"
+#include "convert/not_in_build.h"
+#include "convert/temp_work_folder.h"
+#include "formats/res_type.h"
+#include "formats/wav_file_format.h"
+#include "foundation/cu_path.h"
+#include "foundation/library_loader.h"
+#include "project/module_stat_info_mgr.h"
+
+namespace {
+
+constexpr const char* kConverterCaption = "Resource converter";
+
+E_ResType TypeOfExtension(const char* path) {
+  if (!path) return kResNone;
+  return GetResTypeFromExt(C_CUPath(path).GetExt().c_str());
+}
+
+}  // namespace
+
+int C_ResConverterBridge::SaveFileAs(const char* source, const char* destination, int resType) {
+  if (!source || !destination) return 0;
+  C_WavFileFormat format;
+  C_WavFile* file = format.OpenFile(source, 1, 1);
+  if (!file) return 0;
+  // Saved first: the object is gone once released.
+  const int saved = file->SaveAs(resType, destination);
+  file->Release();
+  return saved;
+}
+
+int C_ResConverterBridge::ConvertToBinary(const char* resourcePath, const char* binaryPath) {
+  C_ModuleStatInfoMgr manager;
+  return ConvertToBinary(resourcePath, binaryPath, &manager);
+}
+
+int C_ResConverterBridge::ConvertToBinary(const char* resourcePath, const char* binaryPath,
+                                          C_ModuleStatInfoMgr* manager) {
+  if (!manager) return 0;
+  // Held for this call only and freed on every way out. The converter only
+  // calls the record's interface and keeps nothing of it, so the library may
+  // go before the project model does.
+  C_ModuleHandleHolder library;
+  library.SetHandle(LoadLibraryWithMessage("Sonbay.dll", kConverterCaption, nullptr, 1));
+  if (!library.GetHandle()) return 0;
+
+  // Always new in a fresh model; the record carries the events back.
+  I_PrjStatResInfo* record = manager->ResInfoList().FindOrAdd(resourcePath, nullptr, 0);
+
+  auto convert = reinterpret_cast<ConvertResourceToBinaryProc>(
+      GetProcAddressWithMessage(library.GetHandle(), "ConvertResourceToBinary", kConverterCaption, nullptr, 1));
+  if (!convert) return 0;
+  // The converter dereferences the record: without one it is not called.
+  if (!record) return 0;
+
+  const int result = convert(nullptr, resourcePath, binaryPath, record);
+  if (result) WriteArrayHeader(binaryPath);
+  return result;
+}
+
+int C_ResConverterBridge::ConvertResourceToXMF(const char* resourcePath, const char* xmfPath) {
+  if (TypeOfExtension(resourcePath) != kResApm) return 0;
+  ReportNotInBuild("The XMF writer");
+  return 0;
+}
+
+int C_ResConverterBridge::ConvertSoundToXMF(const char* soundPath, const char* xmfPath) {
+  const E_ResType type = TypeOfExtension(soundPath);
+  if (type == kResApm) return ConvertResourceToXMF(soundPath, xmfPath);
+  if (type != kResWav) return 0;
+  C_TempWorkFolder work;
+  if (!work.Create()) return 0;
+  const std::string name = work.UniqueName("tmp");
+  if (name.empty()) return 0;
+  const std::string apm = name + ".apm";
+  if (!SaveFileAs(soundPath, apm.c_str(), kResApm)) return 0;
+  return ConvertResourceToXMF(apm.c_str(), xmfPath);
+}
+
+int C_ResConverterBridge::ConvertRbfToWav(const char* rbfPath, const char* wavPath) {
+  if (!rbfPath || !wavPath) return 0;
+  ReportNotInBuild("The RBF decoder");
+  return 0;
+}
+
+void C_ResConverterBridge::WriteArrayHeader(const char* binaryPath) { WriteArrayHeaderForBinary(binaryPath); }

@@ -1,0 +1,39 @@
+#include "convert/temp_work_folder.h"
+
+#include <ftw.h>
+
+#include <cstdio>
+
+#include "platform/temp_file.h"
+
+namespace {
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+  std::remove(path);
+  return 0;
+}
+
+}  // namespace
+
+C_TempWorkFolder::~C_TempWorkFolder() {
+  if (m_path.empty()) return;
+  // Everything in the folder was made by this call: nobody else can enter
+  // it. C calls only, which cannot throw while the call unwinds.
+  nftw(m_path.c_str(), RemoveEntry, 8, FTW_DEPTH | FTW_PHYS);
+}
+
+bool C_TempWorkFolder::Create() {
+  if (!m_path.empty()) return true;
+  // Room for the name first: once the folder exists, taking its name must
+  // not fail, or nobody would remove it.
+  m_path.reserve(4096);
+  if (tn::CreateTempDirectory("tonalis", &m_path)) return true;
+  m_path.clear();
+  return false;
+}
+
+std::string C_TempWorkFolder::UniqueName(const char* prefix) {
+  std::string name;
+  if (m_path.empty() || !tn::GetTempFileName(m_path.c_str(), prefix, &name)) return {};
+  return name;
+}

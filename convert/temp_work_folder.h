@@ -1,0 +1,24 @@
+#pragma once
+// The private working folder of one call. Working files of a chain (the
+// resampled WAV, the decoded MP3, a temporary APM or binary) live in a fresh
+// folder that only this user can enter, so no other process can guess, swap
+// or read them; the folder goes with everything in it when the call ends.
+#include <string>
+
+class C_TempWorkFolder {
+ public:
+  C_TempWorkFolder() = default;
+  C_TempWorkFolder(const C_TempWorkFolder&) = delete;
+  C_TempWorkFolder& operator=(const C_TempWorkFolder&) = delete;
+  ~C_TempWorkFolder();
+
+  // Makes the folder under the temporary folder; false when it cannot.
+  bool Create();
+  // A new, empty file in the folder named prefix + six unique characters,
+  // as the temporary-name service gives; empty on failure (or before Create).
+  std::string UniqueName(const char* prefix);
+  const std::string& Path() const { return m_path; }
+
+ private:
+  std::string m_path;
+};

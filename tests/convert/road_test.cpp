@@ -1,0 +1,331 @@
+// The main road through the real libraries: libTonalis.so loaded from the
+// build's library folder, loading libSonbay.so beside itself.
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "formats/wav_file_format.h"
+#include "tests/convert/convert_test_util.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using convert_test::C_ScopedEnv;
+using tn_test::TempDir;
+
+using PathsProc = int (*)(const char*, const char*, const char*);
+using PathsRateProc = int (*)(const char*, const char*, const char*, int);
+using PathProc = int (*)(const char*);
+using TwoPathsProc = int (*)(const char*, const char*);
+using OrnProc = int (*)(const char*, const char*, const char*, int, int, int, int);
+
+// One loaded copy of libTonalis.so and the exports the tests call.
+struct S_Tonalis {
+  void* handle = nullptr;
+  PathsProc wavToApm = nullptr;
+  PathsRateProc wavToApmWithResample = nullptr;
+  PathsRateProc wavToMdmWithResample = nullptr;
+  PathProc checkSupport = nullptr;
+  TwoPathsProc mdmToWav = nullptr;
+  OrnProc wavToOrn = nullptr;
+
+  explicit S_Tonalis(const std::string& folder) {
+    handle = dlopen((folder + "/libTonalis.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return;
+    wavToApm = reinterpret_cast<PathsProc>(dlsym(handle, "ConvertWAVToAPM"));
+    wavToApmWithResample = reinterpret_cast<PathsRateProc>(dlsym(handle, "ConvertWAVToAPMWithResample"));
+    wavToMdmWithResample = reinterpret_cast<PathsRateProc>(dlsym(handle, "ConvertWAVToMDMWithResample"));
+    checkSupport = reinterpret_cast<PathProc>(dlsym(handle, "CheckSupportWavFile"));
+    mdmToWav = reinterpret_cast<TwoPathsProc>(dlsym(handle, "ConvertMDMToWAV"));
+    wavToOrn = reinterpret_cast<OrnProc>(dlsym(handle, "ConvertWAVToORN"));
+  }
+  ~S_Tonalis() {
+    if (handle) dlclose(handle);
+  }
+  bool Complete() const {
+    return handle && wavToApm && wavToApmWithResample && wavToMdmWithResample && checkSupport && mdmToWav && wavToOrn;
+  }
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The messages the libraries show go to stderr and, with
+// TONALIS_MESSAGE_LOG set, to that file: the libraries have their own sink.
+class C_MessageLog {
+ public:
+  explicit C_MessageLog(const TempDir& dir) : m_path(dir.file("messages.log")), m_env("TONALIS_MESSAGE_LOG", m_path) {}
+  std::string Text() const { return ReadText(m_path); }
+  void Clear() const { fs::remove(m_path); }
+
+ private:
+  std::string m_path;
+  C_ScopedEnv m_env;
+};
+
+class ConvertRoad : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { s_lib = new S_Tonalis(tn_test::OutDir()); }
+  static void TearDownTestSuite() {
+    delete s_lib;
+    s_lib = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(s_lib->Complete()) << dlerror(); }
+
+  TempDir m_dir;
+  // Working files of the libraries go to a folder of the test, which must
+  // be empty again after every call.
+  TempDir m_tmp;
+  C_ScopedEnv m_tmpdir{"TMPDIR", m_tmp.path()};
+  static S_Tonalis* s_lib;
+};
+S_Tonalis* ConvertRoad::s_lib = nullptr;
+
+uint32_t RateOf(const std::string& path) {
+  C_WavFileFormat format;
+  C_WavFile* file = format.OpenFile(path.c_str(), 1, 1);
+  if (!file) return 0;
+  const uint32_t rate = file->GetWavData()->GetWavInfo()->GetSampleRate();
+  file->Release();
+  return rate;
+}
+
+TEST_F(ConvertRoad, WavToApmBinaryAndHeaderAtEachRate) {
+  std::vector<std::pair<std::string, std::string>> sources;
+  const std::string generated = m_dir.file("generated.wav");
+  ASSERT_TRUE(tn_test::WriteWav16(generated, convert_test::SpeechLike(44100, 0.6), 1, 44100));
+  sources.emplace_back("generated", generated);
+  const std::string spoken = convert_test::EspeakWav(m_dir.file("spoken.wav"));
+  if (!spoken.empty()) sources.emplace_back("espeak-ng", spoken);
+  else std::cerr << "espeak-ng missing: generated speech only\n";
+
+  for (const auto& [kind, wav] : sources) {
+    for (const int rate : {8000, 16000, 22050}) {
+      SCOPED_TRACE(kind + " at " + std::to_string(rate));
+      const std::string base = kind.substr(0, 3) + "_" + std::to_string(rate);
+      const std::string apm = m_dir.file(base + ".apm");
+      const std::string bin = m_dir.file(base + ".bin");
+      ASSERT_EQ(s_lib->wavToApmWithResample(wav.c_str(), apm.c_str(), bin.c_str(), rate), 1);
+
+      // The resource: an APM at the target rate.
+      EXPECT_EQ(s_lib->checkSupport(apm.c_str()), 1);
+      EXPECT_EQ(RateOf(apm), static_cast<uint32_t>(rate));
+      // The binary: "KADM", the rate, the ADPCM stream.
+      const auto binary = tn_test::ReadFileBytes(bin);
+      ASSERT_GT(binary.size(), 6u);
+      EXPECT_EQ(std::string(binary.begin(), binary.begin() + 4), "KADM");
+      EXPECT_EQ(convert_test::U16(binary, 4), rate);
+      // The header beside it compiles and holds the same bytes.
+      EXPECT_EQ(convert_test::CompiledHeaderBytes(bin + ".h", "g_aby" + base + "_bin", m_dir.path()), binary);
+      // Nothing of the call's working files is left behind.
+      EXPECT_TRUE(convert_test::IsEmptyFolder(m_tmp.path()));
+    }
+  }
+}
+
+// Without resampling the WAV's events travel into the APM resource, which
+// grows by their records.
+TEST_F(ConvertRoad, WavToApmKeepsEventsAndAcceptsAnApmSource) {
+  const auto samples = convert_test::SpeechLike(8000, 0.8);
+  const std::string plain = m_dir.file("plain.wav");
+  const std::string marked = m_dir.file("marked.wav");
+  ASSERT_TRUE(tn_test::WriteWav16(plain, samples, 1, 8000));
+  ASSERT_TRUE(convert_test::WriteEventWav(marked, samples, 8000, {{2, 800, 1}, {4, 4000, 9}}));
+  ASSERT_EQ(s_lib->wavToApm(plain.c_str(), m_dir.file("plain.apm").c_str(), m_dir.file("plain.bin").c_str()), 1);
+  ASSERT_EQ(s_lib->wavToApm(marked.c_str(), m_dir.file("marked.apm").c_str(), m_dir.file("marked.bin").c_str()), 1);
+  EXPECT_GT(fs::file_size(m_dir.file("marked.apm")), fs::file_size(m_dir.file("plain.apm")));
+
+  // An APM as the sound: decoded and encoded again.
+  const std::string again = m_dir.file("again.apm");
+  ASSERT_EQ(s_lib->wavToApm(m_dir.file("plain.apm").c_str(), again.c_str(), m_dir.file("again.bin").c_str()), 1);
+  EXPECT_EQ(RateOf(again), 8000u);
+  EXPECT_TRUE(tn_test::FileExists(m_dir.file("again.bin.h")));
+  EXPECT_TRUE(convert_test::IsEmptyFolder(m_tmp.path()));
+}
+
+// Each failure returns 0 and leaves no output and no working file.
+TEST_F(ConvertRoad, FailuresLeaveNoPartialOutput) {
+  const std::string wav = m_dir.file("in.wav");
+  ASSERT_TRUE(tn_test::WriteWav16(wav, convert_test::SpeechLike(16000, 0.4), 1, 16000));
+  const std::string text = m_dir.file("readme.txt");
+  ASSERT_TRUE(tn_test::WriteFileBytes(text, {'h', 'e', 'l', 'l', 'o', '\n'}));
+  // Compressed audio is for the MP3 exports; a real one where lame is at hand.
+  const std::string mp3 = m_dir.file("voice.mp3");
+  if (!tn_test::HaveTool("lame") ||
+      tn_test::Run("lame --quiet " + tn_test::Quote(wav) + " " + tn_test::Quote(mp3) + " 2>/dev/null") != 0) {
+    ASSERT_TRUE(tn_test::WriteFileBytes(mp3, {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB, 0x90, 0x64}));
+  }
+  // A regular file in place of a folder: no one, not even root, writes below it.
+  const std::string blocker = m_dir.file("blocker");
+  ASSERT_TRUE(tn_test::WriteFileBytes(blocker, {0}));
+  const std::string out = m_dir.file("out");
+  struct Case {
+    const char* why;
+    std::string input;
+    std::string apm;
+    std::string bin;
+    int rate;
+  } cases[] = {
+      {"missing input", m_dir.file("missing.wav"), out + ".apm", out + ".bin", 8000},
+      {"input of an unsupported kind", text, out + ".apm", out + ".bin", 8000},
+      {"input with an unsupported extension", mp3, out + ".apm", out + ".bin", 8000},
+      {"resource folder cannot be written", wav, blocker + "/out.apm", out + ".bin", 8000},
+      {"binary folder cannot be written", wav, out + ".apm", blocker + "/out.bin", 8000},
+      {"resource over the input", wav, wav, out + ".bin", 8000},
+      {"binary over the input", wav, out + ".apm", wav, 8000},
+      {"rate 0", wav, out + ".apm", out + ".bin", 0},
+  };
+  const auto original = tn_test::ReadFileBytes(wav);
+  for (const auto& c : cases) {
+    EXPECT_EQ(s_lib->wavToApmWithResample(c.input.c_str(), c.apm.c_str(), c.bin.c_str(), c.rate), 0) << c.why;
+    // The road without resampling has no rate to refuse.
+    if (c.rate != 0) {
+      EXPECT_EQ(s_lib->wavToApm(c.input.c_str(), c.apm.c_str(), c.bin.c_str()), 0) << c.why;
+    }
+    for (const std::string& p : {c.apm, c.bin, c.bin + ".h"}) {
+      if (p != wav) {
+        EXPECT_FALSE(tn_test::FileExists(p)) << c.why << ": " << p;
+      }
+    }
+    EXPECT_TRUE(convert_test::IsEmptyFolder(m_tmp.path())) << c.why;
+  }
+  EXPECT_EQ(tn_test::ReadFileBytes(wav), original);
+}
+
+// A copy of the library folder without libSonbay.so: the road stops at the
+// converter's loading, with its message, and takes its resource back.
+TEST_F(ConvertRoad, MissingResourceConverterShowsItsMessage) {
+  const std::string libs = m_dir.file("libs");
+  fs::create_directory(libs);
+  for (const char* name : {"libTonalis.so", "libAttrion.so"}) {
+    fs::copy_file(tn_test::OutDir() + "/" + name, libs + "/" + name);
+  }
+  C_MessageLog log(m_dir);
+  S_Tonalis copy(libs);
+  ASSERT_TRUE(copy.Complete()) << dlerror();
+  const std::string wav = m_dir.file("in.wav");
+  ASSERT_TRUE(tn_test::WriteWav16(wav, convert_test::SpeechLike(16000, 0.3), 1, 16000));
+  const std::string apm = m_dir.file("out.apm");
+  const std::string bin = m_dir.file("out.bin");
+  EXPECT_EQ(copy.wavToApmWithResample(wav.c_str(), apm.c_str(), bin.c_str(), 8000), 0);
+  const std::string messages = log.Text();
+  EXPECT_NE(messages.find("Resource converter: Load 'Sonbay.dll' failed !"), std::string::npos) << messages;
+  for (const std::string& p : {apm, bin, bin + ".h"}) EXPECT_FALSE(tn_test::FileExists(p)) << p;
+  EXPECT_TRUE(convert_test::IsEmptyFolder(m_tmp.path()));
+}
+
+TEST_F(ConvertRoad, CheckSupportWavFile) {
+  const std::string wav = m_dir.file("in.wav");
+  ASSERT_TRUE(tn_test::WriteWav16(wav, convert_test::SpeechLike(8000, 0.2), 1, 8000));
+  const std::string apm = m_dir.file("in.apm");
+  ASSERT_EQ(s_lib->wavToApm(wav.c_str(), apm.c_str(), m_dir.file("in.bin").c_str()), 1);
+  const std::string text = m_dir.file("notes.txt");
+  ASSERT_TRUE(tn_test::WriteFileBytes(text, {'R', 'I', 'F', 'F', 'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'}));
+  const std::string empty = m_dir.file("empty.wav");
+  ASSERT_TRUE(tn_test::WriteFileBytes(empty, {}));
+  struct Case {
+    std::string path;
+    int result;
+  } cases[] = {{wav, 1}, {apm, 1}, {text, 0}, {empty, 0}, {m_dir.file("missing.wav"), 0}, {m_dir.path(), 0}};
+  for (const auto& c : cases) EXPECT_EQ(s_lib->checkSupport(c.path.c_str()), c.result) << c.path;
+}
+
+// The extension decides the road, whatever the letters' case; MDM and RBF
+// are not part of this build, which their message says. Any other
+// extension gives 0 without a message and without opening the file.
+TEST_F(ConvertRoad, MdmToWavRoutesByExtension) {
+  const auto samples = convert_test::SpeechLike(8000, 0.2);
+  C_MessageLog log(m_dir);
+  struct Case {
+    const char* name;
+    const char* message;
+  } cases[] = {{"x.mdm", "The MDM format"}, {"X.MDM", "The MDM format"}, {"x.Rbf", "The RBF decoder"},
+               {"x.wav", nullptr},          {"x.apm", nullptr},          {"x", nullptr}};
+  for (const auto& c : cases) {
+    log.Clear();
+    const std::string input = m_dir.file(c.name);
+    ASSERT_TRUE(tn_test::WriteWav16(input, samples, 1, 8000));
+    const std::string wav = m_dir.file("out.wav");
+    EXPECT_EQ(s_lib->mdmToWav(input.c_str(), wav.c_str()), 0) << c.name;
+    EXPECT_FALSE(tn_test::FileExists(wav)) << c.name;
+    const std::string messages = log.Text();
+    if (c.message) {
+      EXPECT_NE(messages.find(c.message), std::string::npos) << c.name << ": " << messages;
+    } else {
+      EXPECT_EQ(messages, "") << c.name;
+    }
+    fs::remove(input);
+  }
+}
+
+// ORN is not part of this build: whether the rate keeps the source's (0, or
+// equal) or asks for resampling, the chain stops at the save with the
+// format's message and nothing else, and writes nothing.
+TEST_F(ConvertRoad, WavToOrnFailsCleanlyAtAnyRate) {
+  const std::string wav = m_dir.file("in.wav");
+  ASSERT_TRUE(tn_test::WriteWav16(wav, convert_test::SpeechLike(16000, 0.3), 1, 16000));
+  C_MessageLog log(m_dir);
+  for (const int rate : {0, 16000, 8000}) {
+    log.Clear();
+    const std::string orn = m_dir.file("out.orn");
+    const std::string bin = m_dir.file("out.bin");
+    EXPECT_EQ(s_lib->wavToOrn(wav.c_str(), orn.c_str(), bin.c_str(), rate, 3, 16000, 1), 0) << rate;
+    EXPECT_EQ(log.Text(), "Tonalis: The ORN format is not part of this build of Tonalis.\n") << rate;
+    for (const std::string& p : {orn, bin, bin + ".h"}) EXPECT_FALSE(tn_test::FileExists(p)) << p;
+  }
+  // A missing sound stops before any of that.
+  log.Clear();
+  EXPECT_EQ(s_lib->wavToOrn(m_dir.file("missing.wav").c_str(), m_dir.file("o.orn").c_str(),
+                            m_dir.file("o.bin").c_str(), 0, 3, 16000, 1),
+            0);
+  EXPECT_EQ(log.Text(), "");
+  EXPECT_TRUE(convert_test::IsEmptyFolder(m_tmp.path()));
+}
+
+// The host's command for the main road, as the README's example runs it.
+TEST_F(ConvertRoad, HostCommandRunsTheMainRoad) {
+  const std::string host = tn_test::Quote(tn_test::OutDir() + "/tonalis");
+  const std::string wav = m_dir.file("in.wav");
+  ASSERT_TRUE(tn_test::WriteWav16(wav, convert_test::SpeechLike(22050, 0.3), 1, 22050));
+  const std::string apm = m_dir.file("out.apm");
+  const std::string bin = m_dir.file("out.bin");
+  std::string out;
+  EXPECT_EQ(tn_test::Run(host + " wav-to-apm-with-resample " + tn_test::Quote(wav) + " " + tn_test::Quote(apm) + " " +
+                             tn_test::Quote(bin) + " 8000",
+                         &out),
+            0);
+  EXPECT_NE(out.find("wrote " + bin), std::string::npos) << out;
+  EXPECT_EQ(tn_test::ReadFileBytes(bin).size() > 6, true);
+  EXPECT_TRUE(tn_test::FileExists(bin + ".h"));
+
+  // A failed conversion: exit status 2 and nothing written.
+  const std::string missing = m_dir.file("missing.wav");
+  EXPECT_EQ(tn_test::Run(host + " wav-to-apm-with-resample " + tn_test::Quote(missing) + " " +
+                         tn_test::Quote(m_dir.file("x.apm")) + " " + tn_test::Quote(m_dir.file("x.bin")) +
+                         " 8000 >/dev/null 2>&1"),
+            2);
+  EXPECT_FALSE(tn_test::FileExists(m_dir.file("x.apm")));
+
+  out.clear();
+  EXPECT_EQ(tn_test::Run(host + " wav-to-apm-with-resample --help", &out), 0);
+  EXPECT_NE(out.find("usage: tonalis wav-to-apm-with-resample IN.wav OUT.apm OUT.bin RATE"), std::string::npos)
+      << out;
+  out.clear();
+  EXPECT_EQ(tn_test::Run(host + " --help", &out), 0);
+  for (const char* command : {"wav-to-apm ", "wav-to-apm-with-resample", "check-support-wav-file", "wav-resample",
+                              "mdm-to-wav", "wav-to-orn", "mp3-to-apm-with-resample", "get-xmf-resource-type"}) {
+    EXPECT_NE(out.find(command), std::string::npos) << command;
+  }
+}
+
+}  // namespace
