@@ -56,15 +56,17 @@ void S_WmaVlc::Build(const uint32_t* codes, const uint8_t* lengths, int count) {
   BuildLevel(table, 0, kRootBits, all, 0);
 }
 
+// Built once; a static object (not a leaked pointer) so that unloading the
+// library frees it.
 const S_WmaCodeBook& WmaCodeBook() {
-  static const S_WmaCodeBook* book = [] {
-    auto* b = new S_WmaCodeBook;
-    for (int i = 0; i < 6; ++i) b->coef[i].Build(kWmaCoefCodes[i].codes, kWmaCoefCodes[i].lengths, kWmaCoefCodes[i].symbols);
-    b->exponent.Build(kWmaExponentCodes, kWmaExponentLengths, 121);
-    b->high_gain.Build(kWmaHighGainCodes, kWmaHighGainLengths, 37);
+  static const S_WmaCodeBook book = [] {
+    S_WmaCodeBook b;
+    for (int i = 0; i < 6; ++i) b.coef[i].Build(kWmaCoefCodes[i].codes, kWmaCoefCodes[i].lengths, kWmaCoefCodes[i].symbols);
+    b.exponent.Build(kWmaExponentCodes, kWmaExponentLengths, 121);
+    b.high_gain.Build(kWmaHighGainCodes, kWmaHighGainLengths, 37);
     return b;
   }();
-  return *book;
+  return book;
 }
 
 // ---------------------------------------------------------------- set-up
