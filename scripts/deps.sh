@@ -3,7 +3,7 @@
 # apt-get); otherwise names what is missing. Sourced by the other scripts.
 TN_BUILD_PACKAGES=(cmake g++ clang ninja-build libgtest-dev libgmock-dev libbenchmark-dev python3)
 # Reference tools that the tests compare against; tests skip without them.
-TN_TOOL_PACKAGES=(sox libsox-fmt-all ffmpeg lame mpg123 espeak-ng sndfile-programs)
+TN_TOOL_PACKAGES=(sox libsox-fmt-all ffmpeg lame mpg123 espeak-ng sndfile-programs midicsv)
 
 tn_missing_packages() {
   local p
