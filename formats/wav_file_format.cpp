@@ -4,10 +4,23 @@
 
 #include "formats/apm_6bit_file.h"
 #include "formats/apm_file.h"
+#include "formats/emm_file.h"
 #include "formats/en_src_file.h"
 #include "formats/kam_file.h"
 #include "formats/kmd_file.h"
+#include "formats/lp8_file.h"
+#include "formats/mdm_6bit_file.h"
+#include "formats/mdm_file.h"
+#include "formats/mpm_file.h"
+#include "formats/p10_file.h"
+#include "formats/p16_file.h"
+#include "formats/pc8_file.h"
 #include "formats/q710_kmd_file.h"
+#include "formats/q720_mpm_file.h"
+#include "formats/q720_pcm_file.h"
+#include "formats/s08_file.h"
+#include "formats/s16_file.h"
+#include "formats/smm_file.h"
 #include "formats/src_file.h"
 
 namespace {
@@ -58,6 +71,13 @@ int ProbeSourceFile(const char* path, int scrambled) {
 int ProbeSrc(const char* path) { return ProbeSourceFile(path, 0); }
 int ProbeEnSrc(const char* path) { return ProbeSourceFile(path, 1); }
 
+// The MPM container family; the classes with constructor arguments are
+// built with the ones of their type.
+C_WavFile* CreateMpm() { return new (std::nothrow) C_MpmFile("KMPM", "KMDM", 1); }
+C_WavFile* CreatePc8() { return new (std::nothrow) C_Pc8File(8, "KPC8"); }
+C_WavFile* CreateP16() { return new (std::nothrow) C_P16File(30, "KP16"); }
+C_WavFile* CreateQ720Mpm() { return new (std::nothrow) C_Q720MpmFile("K20M", "K20M"); }
+
 const S_WavFileFormatRow kRows[] = {
     {kResWav, CreateWav, nullptr},
     {kResSrc, Create<C_SrcFile>, ProbeSrc},
@@ -68,6 +88,19 @@ const S_WavFileFormatRow kRows[] = {
     {kResQ710Kmd, Create<C_Q710KmdFile>, nullptr},
     {kResApm, Create<C_ApmFile>, nullptr},
     {kResAp6, Create<C_Apm6BitFile>, nullptr},
+    {kResMpm, CreateMpm, nullptr},
+    {kResPc8, CreatePc8, nullptr},
+    {kResS08, Create<C_S08File>, nullptr},
+    {kResP16, CreateP16, nullptr},
+    {kResS16, Create<C_S16File>, nullptr},
+    {kResLp8, Create<C_Lp8File>, nullptr},
+    {kResP10, Create<C_P10File>, nullptr},
+    {kResMdm, Create<C_MdmFile>, nullptr},
+    {kResEmm, Create<C_EmmFile>, nullptr},
+    {kResMd6, Create<C_Mdm6BitFile>, nullptr},
+    {kResSmm, Create<C_SmmFile>, nullptr},
+    {kResQ720Mpm, CreateQ720Mpm, nullptr},
+    {kResQ720Pcm, Create<C_Q720PcmFile>, nullptr},
 };
 
 template <size_t N>
