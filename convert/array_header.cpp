@@ -70,3 +70,11 @@ bool WriteArrayHeaderForFile(const char* filePath) {
   title.Replace('.', '_');
   return WriteHeader(path.GetDriveDir() + title + ".h", title, filePath);
 }
+
+std::string ArrayHeaderPathForFile(const char* filePath) {
+  if (!filePath || !*filePath) return {};
+  C_CUPath path(filePath);
+  C_CUString title = path.GetFileTitle();
+  title.Replace('.', '_');
+  return path.GetDriveDir() + title + ".h";
+}

@@ -10,6 +10,8 @@ bool WriteArrayHeaderForBinary(const char* binaryPath);
 // Writes "<folder><file title with '.' as '_'>.h" for a melody or XMF file,
 // with the array g_aby<that title>.
 bool WriteArrayHeaderForFile(const char* path);
+// The path WriteArrayHeaderForFile writes for the file (empty for none).
+std::string ArrayHeaderPathForFile(const char* path);
 
 // The text of an array header for the given bytes and array name; lines end
 // in CR LF.

@@ -1,40 +1,121 @@
-// The melody and XMF chains. The melody pipeline, the melody tool, the XMF
-// writer and the chains through the format converter are not part of this
-// build yet: they fail (0, or -1 for the XMF kind) and say so.
+// The melody and XMF chains: MIDI to IMF and XMF through the melody
+// pipeline and tool, speech resources to XMF through the bridge, and XMF
+// back to MIDI, DLS and WAV through the format converter "Dorvex.dll".
+#include <sys/stat.h>
+
 #include <string>
 
 #include "audio/pcm_resample.h"
+#include "convert/array_header.h"
+#include "convert/call_outputs.h"
 #include "convert/conversion_chains.h"
-#include "convert/not_in_build.h"
+#include "convert/melody_libraries.h"
+#include "convert/melody_pipeline.h"
+#include "convert/melody_tool.h"
 #include "convert/res_converter_bridge.h"
 #include "convert/temp_work_folder.h"
 #include "formats/res_type.h"
+#include "foundation/cu_path.h"
+#include "foundation/cu_string_list.h"
+#include "foundation/library_loader.h"
 
 namespace tonalis {
+namespace {
+
+// An XMF output and the array header written beside it.
+void AddXmfOutputs(C_CallOutputs* outputs, const char* xmfPath) {
+  outputs->Add(xmfPath);
+  outputs->Add(ArrayHeaderPathForFile(xmfPath).c_str());
+}
+
+bool SameFile(const char* a, const char* b) {
+  if (std::string(a) == b) return true;
+  struct stat sa {}, sb {};
+  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The format converter, loaded silently for one call and released with it.
+class C_FormatConverter {
+ public:
+  C_FormatConverter() { m_library.SetHandle(LoadLibraryWithMessage("Dorvex.dll", nullptr, nullptr, 0)); }
+  bool Loaded() const { return m_library.GetHandle() != nullptr; }
+  template <class P>
+  P Proc(const char* name) const {
+    return Loaded() ? reinterpret_cast<P>(tn::GetProcAddress(m_library.GetHandle(), name)) : nullptr;
+  }
+  // The kind of the XMF's content, 0 without the procedure.
+  int Kind(const char* xmfPath) const {
+    auto kind = Proc<GetXMFResourceTypeProc>("GetXMFResourceType");
+    return kind ? kind(xmfPath) : 0;
+  }
+
+ private:
+  C_ModuleHandleHolder m_library;
+};
+
+bool IsMidiKind(int kind) { return kind == 1 || kind == 2 || kind == 3 || kind == 4 || kind == 6 || kind == 7; }
+constexpr int kKindSpeech = 5;
+constexpr int kKindMidiWithDls = 7;
+
+}  // namespace
 
 int ConvertMIDToIMF(const char* midiPath, const char* imfPath) {
-  ReportNotInBuild("The melody tool");
-  return 0;
+  if (!midiPath || !imfPath) return 0;
+  C_CallOutputs outputs;
+  outputs.Add(imfPath);
+  outputs.Add(ArrayHeaderPathForFile(imfPath).c_str());
+  if (outputs.Overlaps(midiPath)) return 0;
+  C_MelodyWorkFiles files;
+  C_MelodyTool tool(&files);
+  if (!tool.CallConvertSMFToIMF(midiPath, imfPath, true)) return 0;
+  outputs.Keep();
+  return 1;
 }
 
 int ConvertMIDToIMFByChipItem(int a, int b, int c) {
-  ReportNotInBuild("The melody tool");
-  return 0;
+  C_ModuleHandleHolder library;
+  const C_CUString path = GetModuleDirectory(1) + "Pavorel.dll";
+  library.SetHandle(LoadLibraryWithMessage(path.c_str(), "Q730RSConverter", nullptr, 1));
+  if (!library.GetHandle()) return 0;
+  auto convert = reinterpret_cast<ConvertMelodyToIMFByChipProc>(
+      tn::GetProcAddress(library.GetHandle(), "ConvertMelodyToIMFByChip"));
+  if (!convert) return 0;
+  return convert(a, b, c) ? 1 : 0;
 }
 
 int ConvertMIDToXMF(const char* midiPath, const char* xmfPath) {
-  ReportNotInBuild("The melody tool");
-  return 0;
+  if (!midiPath || !xmfPath) return 0;
+  C_CallOutputs outputs;
+  AddXmfOutputs(&outputs, xmfPath);
+  if (outputs.Overlaps(midiPath)) return 0;
+  C_CUStringList speech;
+  C_CUStringList types;
+  CollectSpeechClips(midiPath, &speech, &types);
+  for (int i = 0; i < speech.GetCount(); ++i) {
+    if (*speech.GetAt(i) && outputs.Overlaps(speech.GetAt(i))) return 0;
+  }
+  C_MelodyPipeline pipeline;
+  const int result = pipeline.BuildMelodyXMF(midiPath, xmfPath, 0, 0, 0, &speech, &types, 0);
+  if (result) outputs.Keep();
+  return result;
 }
 
 int ConvertWAVToXMF(const char* soundPath, const char* xmfPath) {
   if (!soundPath || !xmfPath) return 0;
+  C_CallOutputs outputs;
+  AddXmfOutputs(&outputs, xmfPath);
+  if (outputs.Overlaps(soundPath)) return 0;
   C_ResConverterBridge bridge;
-  return bridge.ConvertSoundToXMF(soundPath, xmfPath);
+  const int result = bridge.ConvertSoundToXMF(soundPath, xmfPath);
+  if (result) outputs.Keep();
+  return result;
 }
 
 int ConvertWAVToXMFWithResample(const char* wavPath, const char* xmfPath, int rate) {
   if (!wavPath || !xmfPath) return 0;
+  C_CallOutputs outputs;
+  AddXmfOutputs(&outputs, xmfPath);
+  if (outputs.Overlaps(wavPath)) return 0;
   C_TempWorkFolder work;
   if (!work.Create()) return 0;
   const std::string unique = work.UniqueName("");
@@ -45,37 +126,102 @@ int ConvertWAVToXMFWithResample(const char* wavPath, const char* xmfPath, int ra
                               static_cast<uint32_t>(rate), nullptr))
     return 0;
   C_ResConverterBridge bridge;
-  return bridge.ConvertSoundToXMF(working.c_str(), xmfPath);
-}
-
-namespace {
-constexpr const char* kFormatConverter = "The XMF format converter";
+  const int result = bridge.ConvertSoundToXMF(working.c_str(), xmfPath);
+  if (result) outputs.Keep();
+  return result;
 }
 
 int ConvertXMFToMID(const char* xmfPath, const char* midiPath) {
-  ReportNotInBuild(kFormatConverter);
-  return 0;
+  if (!xmfPath || !midiPath) return 0;
+  C_CallOutputs outputs;
+  outputs.Add(midiPath);
+  if (outputs.Overlaps(xmfPath)) return 0;
+  C_FormatConverter dorvex;
+  if (!dorvex.Loaded() || !IsMidiKind(dorvex.Kind(xmfPath))) return 0;
+  // Without the procedure nothing is written: that is no success.
+  auto convert = dorvex.Proc<ConvertToSMFProc>("ConvertToSMF");
+  if (!convert) return 0;
+  const int result = convert(xmfPath, midiPath);
+  if (result) outputs.Keep();
+  return result;
 }
 
 int ConvertXMFToWAV(const char* xmfPath, const char* wavPath) {
-  ReportNotInBuild(kFormatConverter);
-  return 0;
+  if (!xmfPath || !wavPath) return 0;
+  C_CallOutputs outputs;
+  outputs.Add(wavPath);
+  if (outputs.Overlaps(xmfPath)) return 0;
+  C_FormatConverter dorvex;
+  if (!dorvex.Loaded() || dorvex.Kind(xmfPath) != kKindSpeech) return 0;
+  auto toRbf = dorvex.Proc<ConvertToRBFProc>("ConvertToRBF");
+  if (!toRbf) return 0;
+  C_TempWorkFolder work;
+  if (!work.Create()) return 0;
+  const std::string rbf = work.UniqueName("");
+  if (rbf.empty() || !toRbf(xmfPath, rbf.c_str())) return 0;
+  C_ResConverterBridge bridge;
+  const int result = bridge.ConvertRbfToWav(rbf.c_str(), wavPath);
+  if (result) outputs.Keep();
+  return result;
 }
 
 int ConvertXMFToMIDAndDLS(const char* xmfPath, const char* midiPath, const char* dlsPath) {
-  ReportNotInBuild(kFormatConverter);
-  return 0;
+  if (!xmfPath || !midiPath || !dlsPath || SameFile(midiPath, dlsPath)) return 0;
+  C_CallOutputs outputs;
+  outputs.Add(midiPath);
+  outputs.Add(dlsPath);
+  if (outputs.Overlaps(xmfPath)) return 0;
+  C_FormatConverter dorvex;
+  if (!dorvex.Loaded() || dorvex.Kind(xmfPath) != kKindMidiWithDls) return 0;
+  auto convert = dorvex.Proc<ConvertToSMFWithDLSProc>("ConvertToSMFWithDLS");
+  if (!convert) return 0;
+  const int result = convert(xmfPath, midiPath, dlsPath);
+  if (result) outputs.Keep();
+  return result;
 }
 
 int ConvertXMFToMIDAndDLSForPlay(const char* xmfPath, const char* midiPath, const char* dlsPath,
                                  const char* playMidiPath, const char* playDlsPath) {
-  ReportNotInBuild(kFormatConverter);
-  return 0;
+  if (!xmfPath || !midiPath || !dlsPath || !playMidiPath || !playDlsPath) return 0;
+  // Each step reads what the one before wrote: no two of the files may be one.
+  const char* paths[] = {midiPath, dlsPath, playMidiPath, playDlsPath};
+  for (int i = 0; i < 4; ++i) {
+    for (int j = i + 1; j < 4; ++j) {
+      if (SameFile(paths[i], paths[j])) return 0;
+    }
+  }
+  // Added in the order they are deleted when the result is not 1.
+  C_CallOutputs outputs;
+  outputs.Add(midiPath);
+  outputs.Add(playMidiPath);
+  outputs.Add(dlsPath);
+  outputs.Add(playDlsPath);
+  if (outputs.Overlaps(xmfPath)) return 0;
+  C_FormatConverter dorvex;
+  if (!dorvex.Loaded() || dorvex.Kind(xmfPath) != kKindMidiWithDls) return 0;
+  // Without the extraction the later steps would work on whatever files
+  // happen to be at the paths: that is no result of this call.
+  auto extract = dorvex.Proc<ConvertToSMFWithDLSProc>("ConvertToSMFWithDLS");
+  if (!extract) return 0;
+  int result = extract(xmfPath, midiPath, dlsPath);
+  if (result) {
+    auto insertBank = dorvex.Proc<InsertBankEventProc>("InsertBankEvent");
+    result = insertBank ? insertBank(midiPath, playMidiPath) : 0;
+  }
+  if (result) {
+    auto fixDls = dorvex.Proc<FixedDlsProc>("FixedDls");
+    result = fixDls ? fixDls(dlsPath, playDlsPath) : 0;
+  }
+  if (result == 1) outputs.Keep();
+  return result;
 }
 
 int GetXMFResourceType(const char* xmfPath) {
-  ReportNotInBuild(kFormatConverter);
-  return -1;
+  if (!xmfPath) return 0;
+  C_FormatConverter dorvex;
+  auto kind = dorvex.Proc<GetXMFResourceTypeProc>("GetXMFResourceType");
+  if (!kind) return -1;
+  return kind(xmfPath);
 }
 
 }  // namespace tonalis

@@ -5,6 +5,7 @@
 #include "convert/array_header.h"
 #include "convert/not_in_build.h"
 #include "convert/temp_work_folder.h"
+#include "convert/xmf_writer.h"
 #include "formats/res_type.h"
 #include "formats/wav_file_format.h"
 #include "foundation/cu_path.h"
@@ -63,9 +64,14 @@ int C_ResConverterBridge::ConvertToBinary(const char* resourcePath, const char* 
 }
 
 int C_ResConverterBridge::ConvertResourceToXMF(const char* resourcePath, const char* xmfPath) {
-  if (TypeOfExtension(resourcePath) != kResApm) return 0;
-  ReportNotInBuild("The XMF writer");
-  return 0;
+  if (TypeOfExtension(resourcePath) != kResApm || !xmfPath) return 0;
+  // The binary and its array header are working files of the call's own
+  // folder, which goes with them.
+  C_TempWorkFolder work;
+  if (!work.Create()) return 0;
+  const std::string binary = work.UniqueName("tmp");
+  if (binary.empty() || !ConvertToBinary(resourcePath, binary.c_str())) return 0;
+  return WriteXMF(binary.c_str(), xmfPath, kXmfKindSpeech, 0, 0);
 }
 
 int C_ResConverterBridge::ConvertSoundToXMF(const char* soundPath, const char* xmfPath) {

@@ -3,6 +3,9 @@
 // folder), as libTonalis.so does, so the bridge finds it by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "audio/action_event_mgr.h"
@@ -25,13 +28,6 @@ uint32_t RateOf(const std::string& path) {
   const uint32_t rate = file->GetWavData()->GetWavInfo()->GetSampleRate();
   file->Release();
   return rate;
-}
-
-bool HasMessage(const tn_test::RecordingSink& sink, const std::string& caption, const std::string& part) {
-  for (const auto& m : sink.messages()) {
-    if (m.caption == caption && m.text.find(part) != std::string::npos) return true;
-  }
-  return false;
 }
 
 TEST(ConvertBridge, EventsOfTheResourceReachTheRecord) {
@@ -103,8 +99,8 @@ TEST(ConvertBridge, SaveFileAsReencodesAnyDetectableSound) {
   EXPECT_FALSE(tn_test::FileExists(dir.file("c.apm")));
 }
 
-// Routing by extension; the XMF writer is not part of this build, so every
-// road that reaches it ends there with its message.
+// Routing by extension: ".WAV" and ".KIO" through a temporary APM, ".APM"
+// directly, anything else gives 0 without opening or loading anything.
 TEST(ConvertBridge, SoundToXmfRoutesByExtension) {
   TempDir dir;
   TempDir tmp;
@@ -113,24 +109,36 @@ TEST(ConvertBridge, SoundToXmfRoutesByExtension) {
   const std::string kio = dir.file("pins.KIO");
   const std::string wav = dir.file("voice.wav");
   const std::string mp3 = dir.file("voice.mp3");
+  const std::string apm = dir.file("voice.APM");
   ASSERT_TRUE(tn_test::WriteWav16(kio, samples, 1, 8000));
   ASSERT_TRUE(tn_test::WriteWav16(wav, samples, 1, 8000));
   ASSERT_TRUE(tn_test::WriteWav16(mp3, samples, 1, 8000));  // WAV bytes, but the extension decides
+  {
+    C_ResConverterBridge bridge;
+    ASSERT_EQ(bridge.SaveFileAs(wav.c_str(), apm.c_str(), 5), 1);
+  }
   struct Case {
     std::string sound;
-    bool reachesWriter;
-  } cases[] = {{kio, true}, {wav, true}, {dir.file("x.apm"), true}, {mp3, false}, {dir.file("x.txt"), false}};
+    int result;
+  } cases[] = {{kio, 1}, {wav, 1}, {apm, 1}, {dir.file("missing.apm"), 0}, {mp3, 0}, {dir.file("x.txt"), 0}};
   for (const auto& c : cases) {
     tn_test::RecordingSink sink;
     C_ResConverterBridge bridge;
     const std::string xmf = dir.file("out.xmf");
-    EXPECT_EQ(bridge.ConvertSoundToXMF(c.sound.c_str(), xmf.c_str()), 0) << c.sound;
-    EXPECT_EQ(HasMessage(sink, "Tonalis", "XMF writer"), c.reachesWriter) << c.sound;
-    if (!c.reachesWriter) {
-      EXPECT_TRUE(sink.messages().empty()) << c.sound;
+    EXPECT_EQ(bridge.ConvertSoundToXMF(c.sound.c_str(), xmf.c_str()), c.result) << c.sound;
+    EXPECT_TRUE(sink.messages().empty()) << c.sound;
+    EXPECT_EQ(tn_test::FileExists(xmf), c.result == 1) << c.sound;
+    EXPECT_EQ(tn_test::FileExists(dir.file("out.h")), c.result == 1) << c.sound;
+    if (c.result == 1) {
+      // One node holding the chip binary: its tag follows the node head.
+      const auto bytes = tn_test::ReadFileBytes(xmf);
+      ASSERT_GT(bytes.size(), 8u);
+      EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "XMF_1.00");
+      EXPECT_NE(std::search(bytes.begin(), bytes.end(), std::begin("KADM"), std::begin("KADM") + 4), bytes.end());
     }
-    EXPECT_FALSE(tn_test::FileExists(xmf));
-    // The temporary APM of the WAV road went with its folder.
+    std::remove(xmf.c_str());
+    std::remove(dir.file("out.h").c_str());
+    // The temporary APM, the binary and its header went with their folder.
     EXPECT_TRUE(convert_test::IsEmptyFolder(tmp.path())) << c.sound;
   }
 }

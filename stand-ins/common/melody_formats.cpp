@@ -1,0 +1,333 @@
+#include "stand-ins/common/melody_formats.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "convert/midi/midi_file.h"
+#include "convert/whole_file.h"
+
+namespace standin {
+namespace {
+
+constexpr size_t kEventBytes = 8;
+constexpr size_t kBodyHead = 10;
+
+void PutTag(std::vector<uint8_t>* out, const char* tag) {
+  out->reserve(64);
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(tag[i]));
+}
+void PutU16(std::vector<uint8_t>* out, uint16_t v) {
+  out->push_back(static_cast<uint8_t>(v));
+  out->push_back(static_cast<uint8_t>(v >> 8));
+}
+void PutU32(std::vector<uint8_t>* out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// Reads little-endian values within the bytes; fails for good once short.
+class C_Reader {
+ public:
+  C_Reader(const uint8_t* bytes, size_t length) : m_bytes(bytes), m_length(bytes ? length : 0) {}
+  bool Has(size_t n) const { return m_ok && n <= m_length - m_pos; }
+  const uint8_t* Take(size_t n) {
+    if (!Has(n)) {
+      m_ok = false;
+      return nullptr;
+    }
+    const uint8_t* p = m_bytes + m_pos;
+    m_pos += n;
+    return p;
+  }
+  uint8_t U8() {
+    const uint8_t* p = Take(1);
+    return p ? p[0] : 0;
+  }
+  uint16_t U16() {
+    const uint8_t* p = Take(2);
+    return p ? static_cast<uint16_t>(p[0] | p[1] << 8) : 0;
+  }
+  uint32_t U32() {
+    const uint8_t* p = Take(4);
+    if (!p) return 0;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+  }
+  bool Ok() const { return m_ok; }
+  size_t Pos() const { return m_pos; }
+  size_t Left() const { return m_length - m_pos; }
+
+ private:
+  const uint8_t* m_bytes;
+  size_t m_length;
+  size_t m_pos = 0;
+  bool m_ok = true;
+};
+
+void PutBody(std::vector<uint8_t>* out, const S_Melody& melody) {
+  PutU16(out, melody.division);
+  PutU32(out, melody.tempo);
+  PutU32(out, static_cast<uint32_t>(melody.events.size()));
+  for (const S_MelodyEvent& e : melody.events) {
+    PutU32(out, e.tick);
+    out->push_back(e.status);
+    out->push_back(e.data1);
+    out->push_back(e.data2);
+    out->push_back(0);
+  }
+}
+
+bool ParseBody(C_Reader* in, S_Melody* melody) {
+  if (!in->Has(kBodyHead)) return false;
+  melody->division = in->U16();
+  melody->tempo = in->U32();
+  const uint32_t count = in->U32();
+  // The count is checked against what is left before anything is allocated.
+  if (count > in->Left() / kEventBytes) return false;
+  melody->events.resize(count);
+  for (S_MelodyEvent& e : melody->events) {
+    e.tick = in->U32();
+    e.status = in->U8();
+    e.data1 = in->U8();
+    e.data2 = in->U8();
+    in->U8();
+    // Only channel messages, whole: anything else would not make a MIDI file.
+    if (e.status < 0x80 || e.status >= 0xF0 || e.data1 > 0x7F || e.data2 > 0x7F) return false;
+  }
+  return in->Ok();
+}
+
+}  // namespace
+
+bool ReadMelodyFromMidi(const char* path, S_Melody* melody, std::vector<S_Lyric>* lyrics) {
+  C_MidiFile midi(path);
+  if (!path || !midi.Read()) return false;
+  *melody = S_Melody{};
+  melody->division = midi.GetDivision();
+  melody->tempo = midi.GetTempo();
+  struct S_Timed {
+    uint64_t tick;
+    int track;
+    int index;
+    S_MelodyEvent event;
+  };
+  std::vector<S_Timed> timed;
+  for (int t = 0; t < midi.GetTrackCount(); ++t) {
+    const C_MidiTrack* track = midi.GetTrack(t);
+    uint64_t tick = 0;
+    for (int i = 0; track && i < track->GetEventCount(); ++i) {
+      const C_MidiEvent* e = track->GetEvent(i);
+      tick += static_cast<uint32_t>(e->GetDeltaTime());
+      if (tick > UINT32_MAX) return false;
+      const uint8_t* data = e->GetData();
+      const int length = e->GetLength();
+      if (length <= 0) continue;
+      if (e->GetChannel() >= 0) {
+        S_MelodyEvent m;
+        m.tick = static_cast<uint32_t>(tick);
+        m.status = data[0];
+        m.data1 = length > 1 ? data[1] : 0;
+        m.data2 = length > 2 ? data[2] : 0;
+        timed.push_back({tick, t, i, m});
+        continue;
+      }
+      if (data[0] != 0xFF || length < 3) continue;
+      // A meta event: FF, type, length quantity, data.
+      uint32_t size = 0;
+      const int q = C_MidiEvent::ReadQuantity(data + 2, static_cast<size_t>(length - 2), &size);
+      if (q == 0 || size > static_cast<uint32_t>(length - 2 - q)) continue;
+      const uint8_t* body = data + 2 + q;
+      if (data[1] == 0x01 && size >= 1) {
+        melody->clips.push_back({body[0], size - 1});
+      } else if (data[1] == 0x05 && lyrics) {
+        lyrics->push_back({static_cast<uint32_t>(tick), std::string(reinterpret_cast<const char*>(body), size)});
+      }
+    }
+  }
+  std::stable_sort(timed.begin(), timed.end(), [](const S_Timed& a, const S_Timed& b) { return a.tick < b.tick; });
+  melody->events.reserve(timed.size());
+  for (const S_Timed& t : timed) melody->events.push_back(t.event);
+  return true;
+}
+
+std::vector<uint8_t> FormatImf(const S_Melody& melody) {
+  std::vector<uint8_t> out;
+  PutTag(&out, "KIMF");
+  PutU16(&out, 1);
+  PutBody(&out, melody);
+  const size_t clips = std::min<size_t>(melody.clips.size(), 255);
+  out.push_back(static_cast<uint8_t>(clips));
+  for (size_t i = 0; i < clips; ++i) {
+    out.push_back(melody.clips[i].slot);
+    PutU32(&out, melody.clips[i].length);
+  }
+  return out;
+}
+
+std::vector<uint8_t> FormatLyrics(const std::vector<S_Lyric>& lyrics) {
+  std::vector<uint8_t> out;
+  for (const S_Lyric& l : lyrics) {
+    const size_t n = std::min<size_t>(l.text.size(), 0xFFFF);
+    PutU32(&out, l.tick);
+    PutU16(&out, static_cast<uint16_t>(n));
+    out.insert(out.end(), l.text.begin(), l.text.begin() + static_cast<ptrdiff_t>(n));
+  }
+  return out;
+}
+
+std::vector<uint8_t> FormatCmf(const S_CmfHead& head, const S_Melody& melody, const std::vector<S_AudioSlot>& slots) {
+  std::vector<uint8_t> out;
+  PutTag(&out, "KCMF");
+  out.insert(out.end(), head.chipName, head.chipName + sizeof head.chipName);
+  PutU16(&out, head.channels);
+  out.push_back(head.flag32);
+  out.push_back(head.flag65);
+  PutU32(&out, head.clock);
+  out.push_back(head.flag72);
+  PutBody(&out, melody);
+  const size_t n = std::min<size_t>(slots.size(), 255);
+  out.push_back(static_cast<uint8_t>(n));
+  for (size_t i = 0; i < n; ++i) {
+    out.push_back(slots[i].slot);
+    out.push_back(slots[i].resType);
+  }
+  return out;
+}
+
+std::vector<uint8_t> FormatSmfWithDls(const std::vector<uint8_t>& smf, const std::vector<uint8_t>& dls) {
+  std::vector<uint8_t> out;
+  PutTag(&out, "KSDL");
+  PutU32(&out, static_cast<uint32_t>(smf.size()));
+  out.insert(out.end(), smf.begin(), smf.end());
+  out.insert(out.end(), dls.begin(), dls.end());
+  return out;
+}
+
+size_t ParseImf(const uint8_t* bytes, size_t length, S_Melody* melody) {
+  C_Reader in(bytes, length);
+  const uint8_t* tag = in.Take(4);
+  if (!tag || std::memcmp(tag, "KIMF", 4) != 0 || in.U16() != 1) return 0;
+  *melody = S_Melody{};
+  if (!ParseBody(&in, melody)) return 0;
+  const uint8_t clips = in.U8();
+  if (!in.Has(size_t{clips} * 5)) return 0;
+  for (int i = 0; i < clips; ++i) {
+    S_SpeechClipRef c;
+    c.slot = in.U8();
+    c.length = in.U32();
+    melody->clips.push_back(c);
+  }
+  return in.Ok() ? in.Pos() : 0;
+}
+
+size_t ParseCmf(const uint8_t* bytes, size_t length, S_CmfHead* head, S_Melody* melody,
+                std::vector<S_AudioSlot>* slots) {
+  C_Reader in(bytes, length);
+  const uint8_t* tag = in.Take(4);
+  if (!tag || std::memcmp(tag, "KCMF", 4) != 0) return 0;
+  const uint8_t* name = in.Take(sizeof head->chipName);
+  if (!name) return 0;
+  std::memcpy(head->chipName, name, sizeof head->chipName);
+  head->channels = in.U16();
+  head->flag32 = in.U8();
+  head->flag65 = in.U8();
+  head->clock = in.U32();
+  head->flag72 = in.U8();
+  *melody = S_Melody{};
+  if (!ParseBody(&in, melody)) return 0;
+  const uint8_t n = in.U8();
+  if (!in.Has(size_t{n} * 2)) return 0;
+  slots->clear();
+  for (int i = 0; i < n; ++i) {
+    S_AudioSlot s;
+    s.slot = in.U8();
+    s.resType = in.U8();
+    slots->push_back(s);
+  }
+  return in.Ok() ? in.Pos() : 0;
+}
+
+bool ParseSmfWithDls(const uint8_t* bytes, size_t length, std::vector<uint8_t>* smf, std::vector<uint8_t>* dls) {
+  C_Reader in(bytes, length);
+  const uint8_t* tag = in.Take(4);
+  if (!tag || std::memcmp(tag, "KSDL", 4) != 0) return false;
+  const uint32_t n = in.U32();
+  const uint8_t* s = in.Take(n);
+  if (!s) return false;
+  smf->assign(s, s + n);
+  dls->assign(bytes + in.Pos(), bytes + length);
+  return true;
+}
+
+bool MelodyOfContent(int kind, const uint8_t* p, size_t n, S_Melody* melody) {
+  if (!p) return false;
+  if (kind == 3 || kind == 4) {
+    if (n < 5 || std::memcmp(p, kind == 3 ? "KIBN" : "KCBN", 4) != 0) return false;
+    const size_t head = 5 + 4 * size_t{p[4]};
+    if (head > n) return false;
+    p += head;
+    n -= head;
+  } else if (kind == 6) {
+    C_Reader in(p, n);
+    const uint8_t* tag = in.Take(4);
+    in.U16();
+    const uint32_t from = in.U32();
+    in.U8();
+    const uint32_t to = in.U32();
+    if (!tag || !in.Ok() || std::memcmp(tag, "KKLB", 4) != 0 || from > to || to > n) return false;
+    p += from;
+    n = to - from;
+  } else if (kind != 1 && kind != 2) {
+    return false;
+  }
+  if (kind == 2 || kind == 4) {
+    S_CmfHead head;
+    std::vector<S_AudioSlot> slots;
+    return ParseCmf(p, n, &head, melody, &slots) != 0;
+  }
+  return ParseImf(p, n, melody) != 0;
+}
+
+bool WriteMelodyAsSmf(const S_Melody& melody, const char* path) {
+  C_MidiFile midi(nullptr);
+  midi.SetDivision(melody.division);
+  C_MidiTrack* track = midi.NewTrack();
+  if (!track) return false;
+  if (!midi.InsertTrack(0, track)) {
+    midi.DeleteTrack(track);
+    return false;
+  }
+  auto append = [&](uint32_t delta, const uint8_t* bytes, int length) {
+    C_MidiEvent* e = track->NewEvent();
+    if (!e) return false;
+    if (!e->SetRawData(bytes, length)) {
+      track->DeleteEvent(e);
+      return false;
+    }
+    e->SetDeltaTime(static_cast<int>(std::min<uint32_t>(delta, C_MidiEvent::kMaxQuantity)));
+    if (!track->InsertEvent(track->GetEventCount(), e, 0)) {
+      track->DeleteEvent(e);
+      return false;
+    }
+    return true;
+  };
+  const uint8_t tempo[] = {0xFF, 0x51, 0x03, static_cast<uint8_t>(melody.tempo >> 16),
+                           static_cast<uint8_t>(melody.tempo >> 8), static_cast<uint8_t>(melody.tempo)};
+  if (!append(0, tempo, sizeof tempo)) return false;
+  uint32_t last = 0;
+  for (const S_MelodyEvent& e : melody.events) {
+    const uint8_t bytes[] = {e.status, e.data1, e.data2};
+    const int length = C_MidiEvent::ChannelMessageLength(e.status);
+    if (length == 0 || e.tick < last) return false;
+    if (!append(e.tick - last, bytes, length)) return false;
+    last = e.tick;
+  }
+  return midi.Save(path) != 0;
+}
+
+bool ReadFile(const char* path, std::vector<uint8_t>* bytes) {
+  return ReadWholeFile(path, kMaxFileBytes, bytes) == E_WholeRead::kOk;
+}
+
+bool WriteFile(const char* path, const std::vector<uint8_t>& bytes) { return WriteWholeFile(path, bytes); }
+
+}  // namespace standin

@@ -1,0 +1,207 @@
+// The XMF writer: the file layout, the extra field, the kinds, the header
+// beside the file; and the format converter's reader on what it writes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/melody_tool.h"
+#include "convert/xmf_resource_format.h"
+#include "convert/xmf_writer.h"
+#include "tests/convert/convert_test_util.h"
+#include "tests/convert/melody_test_util.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using melody_test::Bytes;
+using tn_test::TempDir;
+
+Bytes Content(size_t n, uint8_t seed = 1) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed + i * 7);
+  return b;
+}
+
+// The file as the layout table lays it out, from N and F worked out by hand.
+Bytes Expected(uint32_t n, uint32_t f, int kindId, const Bytes& extra, const Bytes& content) {
+  const Bytes fq = melody_test::Quantity(f);
+  Bytes b = {'X', 'M', 'F', '_', '1', '.', '0', '0'};
+  b.insert(b.end(), fq.begin(), fq.end());
+  b.insert(b.end(), {0x02, 0x00, static_cast<uint8_t>(2 * fq.size() + 11)});
+  b.insert(b.end(), fq.begin(), fq.end());
+  const Bytes nq = melody_test::Quantity(n);
+  b.insert(b.end(), nq.begin(), nq.end());
+  const uint8_t e = static_cast<uint8_t>(extra.size());
+  b.insert(b.end(), {0x00, static_cast<uint8_t>(n - content.size() - 1), static_cast<uint8_t>(e + 25), 0x00, 0x03, 0x00,
+                     static_cast<uint8_t>(e + 21), 0x06, 0x03});
+  b.insert(b.end(), kXmfResourceFormatIds[kindId - 1], kXmfResourceFormatIds[kindId - 1] + 19);
+  b.insert(b.end(), extra.begin(), extra.end());
+  b.insert(b.end(), {0x01, 0x01});
+  b.insert(b.end(), content.begin(), content.end());
+  return b;
+}
+
+// The lengths of the examples, and the lengths where a quantity grows.
+TEST(XmfWriter, LayoutAndSelfCountingLengths) {
+  TempDir dir;
+  struct Case {
+    size_t length;
+    uint32_t n;  // node length
+    uint32_t f;  // file length
+    size_t treeStart;
+  } cases[] = {
+      {100, 133, 148, 15},  // N and F each take two bytes
+      {50, 82, 95, 13},     // one byte each
+      {95, 127, 142, 15},   // N just fits one byte; F does not
+      {96, 129, 144, 15},   // N = 128 needs two bytes, which makes it 129
+      {0, 32, 45, 13},
+      {16384, 16418, 16435, 17},  // three-byte quantities
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    const Bytes content = Content(c.length);
+    const std::string in = dir.file("in.bin");
+    const std::string xmf = dir.file("out.xmf");
+    ASSERT_TRUE(tn_test::WriteFileBytes(in, content));
+    ASSERT_EQ(WriteXMF(in.c_str(), xmf.c_str(), kXmfKindSpeech, 0, 0), 1);
+    const Bytes written = tn_test::ReadFileBytes(xmf);
+    EXPECT_EQ(written.size(), c.f);
+    EXPECT_EQ(written, Expected(c.n, c.f, 5, {0x00}, content));
+    ASSERT_GT(written.size(), 9u);
+    EXPECT_EQ(written[8 + melody_test::Quantity(c.f).size() + 2], c.treeStart);
+    // The format converter's reader finds the node and its content.
+    const melody_test::S_Node node = melody_test::Node(written);
+    EXPECT_EQ(node.kind, 5);
+    EXPECT_EQ(node.content, content);
+  }
+}
+
+TEST(XmfWriter, ExtraFieldCarriesBothValuesWithTheirTopBits) {
+  struct Case {
+    uint16_t v1, v2;
+    Bytes field;
+  } cases[] = {
+      {0, 0, {0x00}},
+      {0x1234, 0, {0x90, 0xA4, 0x34}},
+      {0, 0x1234, {0xA0, 0xA4, 0x34}},
+      {0xC001, 0x8002, {0xBB, 0x80, 0x01, 0x80, 0x02}},  // bits 14-15 in the flag byte
+      {0xFFFF, 0x0001, {0xB3, 0xFF, 0x7F, 0x80, 0x01}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.v1);
+    EXPECT_EQ(XmfExtraField(c.v1, c.v2), c.field);
+    const Bytes content = Content(10);
+    const Bytes xmf = FormatXMF(kXmfResourceFormatIds[2], c.v1, c.v2, content.data(), content.size());
+    const melody_test::S_Node node = melody_test::Node(xmf);
+    EXPECT_EQ(node.kind, 3);
+    EXPECT_EQ(node.value1, c.v1);
+    EXPECT_EQ(node.value2, c.v2);
+    EXPECT_EQ(node.content, content);
+  }
+}
+
+// Kinds 1 to 5 carry identifiers 1 to 5; kind 8 carries identifier 6 with
+// a lyrics container (whole) and identifier 1 otherwise (without the
+// container head); other kinds write nothing at all.
+TEST(XmfWriter, KindsChooseTheIdentifier) {
+  TempDir dir;
+  const Bytes plain = Content(40);
+  const Bytes container = FormatLyricContainer(Content(30, 3), Content(5, 9));
+  Bytes emptyLyrics = container;
+  emptyLyrics[11] = emptyLyrics[12] = emptyLyrics[13] = emptyLyrics[14] = 0;  // "KKLB", but no lyric offset
+  struct Case {
+    int kind;
+    Bytes input;
+    int id;  // 0: refused
+    Bytes content;
+  } cases[] = {
+      {1, plain, 1, plain},
+      {2, plain, 2, plain},
+      {3, plain, 3, plain},
+      {4, plain, 4, plain},
+      {5, plain, 5, plain},
+      {8, container, 6, container},
+      {8, emptyLyrics, 1, Bytes(emptyLyrics.begin() + 16, emptyLyrics.end())},
+      {8, plain, 1, Bytes(plain.begin() + 16, plain.end())},
+      {8, Content(16), 0, {}},  // nothing after the head
+      {0, plain, 0, {}},
+      {6, plain, 0, {}},
+      {7, plain, 0, {}},
+      {9, plain, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string in = dir.file("in.bin");
+    const std::string xmf = dir.file("out.xmf");
+    ASSERT_TRUE(tn_test::WriteFileBytes(in, c.input));
+    EXPECT_EQ(WriteXMF(in.c_str(), xmf.c_str(), c.kind, 0, 0), c.id ? 1 : 0);
+    EXPECT_EQ(tn_test::FileExists(xmf), c.id != 0);
+    EXPECT_EQ(tn_test::FileExists(dir.file("out.h")), c.id != 0);
+    if (c.id) {
+      const melody_test::S_Node node = melody_test::NodeOfFile(xmf);
+      EXPECT_EQ(node.kind, c.id);
+      EXPECT_EQ(node.content, c.content);
+    }
+    std::remove(xmf.c_str());
+    std::remove(dir.file("out.h").c_str());
+  }
+}
+
+// The array header is named by the XMF's title with its dots as "_".
+TEST(XmfWriter, ArrayHeaderBesideTheFileHoldsItsBytes) {
+  TempDir dir;
+  const std::string in = dir.file("voice.bin");
+  ASSERT_TRUE(tn_test::WriteFileBytes(in, Content(300)));
+  const std::string xmf = dir.file("my.song.xmf");
+  ASSERT_EQ(WriteXMF(in.c_str(), xmf.c_str(), kXmfKindSpeech, 7, 0), 1);
+  const std::string header = dir.file("my_song.h");
+  ASSERT_TRUE(tn_test::FileExists(header));
+  EXPECT_EQ(convert_test::CompiledHeaderBytes(header, "g_abymy_song", dir.path()), tn_test::ReadFileBytes(xmf));
+}
+
+TEST(XmfWriter, FailuresWriteNothing) {
+  TempDir dir;
+  const std::string in = dir.file("in.bin");
+  ASSERT_TRUE(tn_test::WriteFileBytes(in, Content(20)));
+  const std::string blocker = dir.file("blocker");
+  ASSERT_TRUE(tn_test::WriteFileBytes(blocker, {0}));
+  struct Case {
+    const char* why;
+    std::string input;
+    std::string xmf;
+  } cases[] = {
+      {"missing input", dir.file("missing.bin"), dir.file("a.xmf")},
+      {"input is a folder", dir.path(), dir.file("a.xmf")},
+      {"folder cannot be written", in, blocker + "/a.xmf"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WriteXMF(c.input.c_str(), c.xmf.c_str(), kXmfKindSpeech, 0, 0), 0) << c.why;
+  }
+  EXPECT_EQ(convert_test::FolderEntries(dir.path()).size(), 2u);
+  EXPECT_EQ(WriteXMF(nullptr, dir.file("a.xmf").c_str(), 1, 0, 0), 0);
+  EXPECT_EQ(WriteXMF(in.c_str(), nullptr, 1, 0, 0), 0);
+}
+
+// Every cut of a file, and every changed byte of its head, is refused or
+// read within the bytes (the sanitizer build checks the reading).
+TEST(XmfWriter, ReaderRefusesCutFiles) {
+  const Bytes content = Content(200);
+  const Bytes xmf = FormatXMF(kXmfResourceFormatIds[0], 0x1234, 0x0042, content.data(), content.size());
+  for (size_t n = 0; n < xmf.size(); ++n) {
+    standin::S_XmfNode node;
+    EXPECT_FALSE(standin::ParseXmf(xmf.data(), n, &node)) << n;
+  }
+  for (size_t at = 0; at < 48; ++at) {
+    for (const uint8_t v : {0x00, 0x7F, 0x80, 0xFF}) {
+      Bytes bad = xmf;
+      bad[at] = v;
+      standin::S_XmfNode node;
+      if (standin::ParseXmf(bad.data(), bad.size(), &node)) {
+        EXPECT_LE(node.content + node.length, bad.data() + bad.size());
+      }
+    }
+  }
+}
+
+}  // namespace
