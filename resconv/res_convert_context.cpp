@@ -17,6 +17,7 @@
 #include "resconv/asm_dump_writer.h"
 #include "resconv/convert_message.h"
 #include "resconv/cu_msg_handler.h"
+#include "resconv/iocontrol/tso_content_mgr.h"
 #include "resconv/res_output_file.h"
 
 namespace {
@@ -35,6 +36,11 @@ const char* const kByteEndExts[] = {".mpm", ".pam", ".pc8", ".s08", ".lp8", ".p1
                                     ".mdm", ".emm", ".e2a", ".md6", ".eam", ".sam", ".smm"};
 
 bool IsWaveType(E_ResType type) { return type == kResSrc || type == kResWav || type == kResEnSrc; }
+
+// The targets that carry an IO-control sound's pin events.
+bool IsIOControlTarget(E_ResType type) {
+  return type == kResApm || type == kResMdm || type == kResQ720Mpm || type == kResQ720Pcm || type == kResFamilyRbf;
+}
 
 // A file object released when the holder ends (objects start at count 0).
 class C_FileHolder {
@@ -253,8 +259,13 @@ E_ResType C_ResConvertContext::DetectResType(const char* path) {
 }
 
 int C_ResConvertContext::PreConvertWave(E_ResType target, const char* sourcePath, const char* outputPath) {
-  // IO-control sounds (".kio") are converted here like any other wave file
-  // until the IO-control content manager takes them over.
+  // IO-control sounds go through their pins' curves when the host gave its
+  // pin map and the target can carry the events; otherwise a ".kio" file is
+  // a wave file like any other.
+  if (m_pinMapMgr && IsIOControlTarget(target) && sourcePath &&
+      EqualsNoCase(C_CUPath(sourcePath).GetExt().c_str(), ".kio")) {
+    return PreConvertIOControl(target, sourcePath, outputPath);
+  }
   C_WavFileFormat format;
   C_FileHolder file(format.OpenFile(sourcePath, 1, 1));
   if (!file.get()) return 0;
@@ -263,6 +274,29 @@ int C_ResConvertContext::PreConvertWave(E_ResType target, const char* sourcePath
     if (data) data->DetectSilence(0, 1000, 0);
   }
   return file.get()->SaveAs(target, outputPath) ? 1 : 0;
+}
+
+int C_ResConvertContext::PreConvertIOControl(E_ResType target, const char* sourcePath, const char* outputPath) {
+  double unit = 0.0;
+  if (target == kResFamilyRbf) {
+    // The family RBF counts its delays in units of the chip's clock.
+    const int clock = C_TSOContentMgr::FamilyRbfUnit(m_chipName.c_str(), m_moduleMgr, &unit);
+    if (clock == C_TSOContentMgr::kUnitNoClockInfo) {
+      Send(kMsgError, "Error: %s needs the project's system clock (no module manager)!!", sourcePath);
+      return 0;
+    }
+    if (clock != C_TSOContentMgr::kUnitDone) {
+      Send(kMsgError, "Error: %s system clock gives no delay unit!!", sourcePath);
+      return 0;
+    }
+  }
+  C_TSOContentMgr content;
+  if (content.Load(sourcePath, 0, 0, 0, nullptr) != C_TSOContentMgr::kDone) return 0;
+  const S_TSOPinConvert* pins = m_pinMapMgr->GetConvertTable();
+  const int result = target == kResFamilyRbf
+                         ? content.ConvertToFamilyRbf(outputPath, pins, 0, m_chipName.c_str(), unit)
+                         : content.ConvertToResource(target, outputPath, pins, 0);
+  return result == C_TSOContentMgr::kDone ? 1 : 0;
 }
 
 // ---- adapters ----

@@ -59,6 +59,9 @@ class C_ResConvertContext {
   I_ModuleStatInfoMgr* GetModuleMgr() const { return m_moduleMgr; }
 
  private:
+  // A ".kio" sound with its pins' curves, through the IO-control content
+  // manager: 1 written, 0 failed.
+  int PreConvertIOControl(E_ResType target, const char* sourcePath, const char* outputPath);
   int AsmAdapter(const S_ResAdapter& row, const char* sourcePath, const char* outputPath, const char* labelSourcePath,
                  I_PrjStatResInfo* record);
   int BinaryAdapter(const S_ResAdapter& row, const char* sourcePath, const char* outputPath, I_PrjStatResInfo* record);
