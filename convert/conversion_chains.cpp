@@ -8,6 +8,8 @@
 #include "convert/not_in_build.h"
 #include "convert/res_converter_bridge.h"
 #include "convert/temp_work_folder.h"
+#include "formats/mdm_file.h"
+#include "formats/rbf_resource_decoder.h"
 #include "formats/res_type.h"
 #include "formats/wav_file_format.h"
 #include "foundation/cu_path.h"
@@ -81,6 +83,19 @@ int CodecLibraryChain(const char* sound, const char* resource, const char* binar
   return FinishWithBinary(&outputs, resource, binary);
 }
 
+// The samples an MDM resource keeps beside its frames, written as a WAV
+// file; the frames themselves are not decoded.
+int MdmToWav(const char* resourcePath, const char* wavPath) {
+  C_CallOutputs outputs;
+  outputs.Add(wavPath);
+  if (outputs.Overlaps(resourcePath)) return 0;
+  C_MdmFile file;
+  if (!file.OpenAndLoad(resourcePath, 1)) return 0;
+  const int result = file.SaveAs(kResWav, wavPath);
+  if (result) outputs.Keep();
+  return result;
+}
+
 // Releases a file object of format detection on the way out.
 struct S_FileRelease {
   C_WavFile* file;
@@ -120,7 +135,8 @@ int ConvertWAVToMDMWithResample(const char* wavPath, const char* mdmPath, const 
 uint32_t OrnCodecOption(int codec, uint32_t bitRate, int flag) {
   uint32_t upper = static_cast<uint32_t>(codec) & 0xFFFFu;
   if (flag) upper |= 0x8000u;
-  return (upper << 16) | (bitRate / 100u);
+  // The bit rate keeps to its half: a larger one would change the codec value.
+  return (upper << 16) | ((bitRate / 100u) & 0xFFFFu);
 }
 
 int SaveWithCodecOption(const char* soundPath, const char* resourcePath, int rate, int resType, uint32_t option) {
@@ -141,7 +157,6 @@ int SaveWithCodecOption(const char* soundPath, const char* resourcePath, int rat
   I_WriteWavParam* param = toSave->GetWriteWavParam();
   if (!param) return 0;
   param->SetCodecOption(option);
-  if (!RequireSaveType(resType)) return 0;
   return toSave->SaveAs(resType, resourcePath) ? 1 : 0;
 }
 
@@ -172,10 +187,7 @@ int WAVResample(const char* soundPath, const char* wavPath, int rate) {
 int ConvertMDMToWAV(const char* resourcePath, const char* wavPath) {
   if (!resourcePath || !wavPath) return 0;
   const C_CUString ext = C_CUPath(resourcePath).GetExt();
-  if (EqualsNoCase(ext.c_str(), ".MDM")) {
-    ReportNotInBuild("The MDM format");
-    return 0;
-  }
+  if (EqualsNoCase(ext.c_str(), ".MDM")) return MdmToWav(resourcePath, wavPath);
   if (EqualsNoCase(ext.c_str(), ".RBF")) {
     C_ResConverterBridge bridge;
     return bridge.ConvertRbfToWav(resourcePath, wavPath);
@@ -184,8 +196,8 @@ int ConvertMDMToWAV(const char* resourcePath, const char* wavPath) {
 }
 
 int RbfCutToFitSize(const char* rbfPath, const char* destinationPath, int sizeLimit) {
-  ReportNotInBuild("The RBF decoder");
-  return 0;
+  C_RbfResourceDecoder decoder;
+  return decoder.CutToFitSize(rbfPath, destinationPath, sizeLimit);
 }
 
 int CheckSupportWavFile(const char* path) {

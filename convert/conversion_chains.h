@@ -57,7 +57,7 @@ bool RequireSaveType(int resType);
 uint32_t OrnCodecOption(int codec, uint32_t bitRate, int flag);
 // Opens the sound, resamples it (windowed sinc) when the rate differs from
 // its own (0 keeps it), stores the codec option and saves it as the type.
-// 1 when saved; a type this build cannot save is reported and gives 0.
+// 1 when saved, else 0.
 int SaveWithCodecOption(const char* soundPath, const char* resourcePath, int rate, int resType, uint32_t option);
 
 }  // namespace tonalis

@@ -3,9 +3,11 @@
 #include <string>
 
 #include "convert/array_header.h"
+#include "convert/call_outputs.h"
 #include "convert/not_in_build.h"
 #include "convert/temp_work_folder.h"
 #include "convert/xmf_writer.h"
+#include "formats/rbf_resource_decoder.h"
 #include "formats/res_type.h"
 #include "formats/wav_file_format.h"
 #include "foundation/cu_path.h"
@@ -89,8 +91,16 @@ int C_ResConverterBridge::ConvertSoundToXMF(const char* soundPath, const char* x
 
 int C_ResConverterBridge::ConvertRbfToWav(const char* rbfPath, const char* wavPath) {
   if (!rbfPath || !wavPath) return 0;
-  ReportNotInBuild("The RBF decoder");
-  return 0;
+  // Never onto the resource itself; a failed save leaves no WAV behind.
+  C_CallOutputs outputs;
+  outputs.Add(wavPath);
+  if (outputs.Overlaps(rbfPath)) return 0;
+  C_RbfResourceDecoder decoder;
+  C_WavData data;
+  if (!decoder.DecodeToWavData(rbfPath, &data)) return 0;
+  const int result = data.SaveAs(kResWav, wavPath);
+  if (result) outputs.Keep();
+  return result;
 }
 
 void C_ResConverterBridge::WriteArrayHeader(const char* binaryPath) { WriteArrayHeaderForBinary(binaryPath); }

@@ -61,10 +61,19 @@ class T_MpmFormatBase : public T_Base {
     return 1;
   }
 
-  // The preview samples as the data.
+  // The preview samples as the data. On top of the APM class this replaces
+  // its own operation, on top of the source class it is a new one, so it
+  // can be marked neither way for both.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winconsistent-missing-override"
+#endif
   virtual int LoadStoredSamples() {  // 25
     return C_MpmContainer::ReadPreviewSamples(this->m_displayPath.c_str(), m_header, this->m_data) ? 1 : 0;
   }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
   const char* GetMainTag() const { return m_mainTag.c_str(); }
   // The tag of the chip binary made from this file.

@@ -4,24 +4,35 @@
 
 #include "formats/apm_6bit_file.h"
 #include "formats/apm_file.h"
+#include "formats/clp_file.h"
+#include "formats/e2a_file.h"
+#include "formats/eam_file.h"
 #include "formats/emm_file.h"
 #include "formats/en_src_file.h"
 #include "formats/kam_file.h"
+#include "formats/klpc_file.h"
 #include "formats/kmd_file.h"
 #include "formats/lp8_file.h"
 #include "formats/mdm_6bit_file.h"
 #include "formats/mdm_file.h"
 #include "formats/mpm_file.h"
+#include "formats/orn_file.h"
 #include "formats/p10_file.h"
+#include "formats/pam_file.h"
 #include "formats/p16_file.h"
 #include "formats/pc8_file.h"
 #include "formats/q710_kmd_file.h"
 #include "formats/q720_mpm_file.h"
 #include "formats/q720_pcm_file.h"
+#include "formats/rbf_file.h"
 #include "formats/s08_file.h"
 #include "formats/s16_file.h"
+#include "formats/sam_file.h"
+#include "formats/sbd_file.h"
 #include "formats/smm_file.h"
 #include "formats/src_file.h"
+#include "formats/trxlp_file.h"
+#include "formats/zuklp_file.h"
 
 namespace {
 
@@ -101,6 +112,24 @@ const S_WavFileFormatRow kRows[] = {
     {kResSmm, Create<C_SmmFile>, nullptr},
     {kResQ720Mpm, CreateQ720Mpm, nullptr},
     {kResQ720Pcm, Create<C_Q720PcmFile>, nullptr},
+    // The vocoder formats: CLP, and the formats of the codec libraries.
+    {kResClp1, Create<C_Clp1File>, nullptr},
+    {kResClp2, Create<C_Clp2File>, nullptr},
+    {kResClp3, Create<C_Clp3File>, nullptr},
+    {kResTrx, Create<C_TrxlpFile>, nullptr},
+    {kResSbd, Create<C_SbdFile>, nullptr},
+    {kResKlp, Create<C_KlpcFile>, nullptr},
+    {kResOrn, Create<C_OrnFile>, nullptr},
+#if !TN_RESCONV_BUILD
+    {kResZuk, Create<C_ZuklpFile>, nullptr},
+#endif
+    // The EAM family: the container on top of the APM class.
+    {kResEam, Create<C_EamFile>, nullptr},
+    {kResE2a, Create<C_E2aFile>, nullptr},
+    {kResPam, Create<C_PamFile>, nullptr},
+    {kResSam, Create<C_SamFile>, nullptr},
+    // RBF resources: no type number, no probe; tried among the creators.
+    {kResRbfClass, Create<C_RBFFile>, nullptr},
 };
 
 template <size_t N>

@@ -1,40 +1,79 @@
 #include "resconv/res_adapter.h"
 
+#include <new>
+
+#include "formats/clp_file.h"
+#include "formats/mpm_file.h"
+#include "formats/eam_file.h"
 #include "formats/wav_file_format.h"
 
 namespace {
 
 using K = E_ResAdapterKind;
 
+// The speech container family (MPM, the PCM packers, the MDM family, Q720):
+// the coded record stream that the container's "MFRM" chunk held when the
+// file was loaded. An empty stream is a block of length 0.
+bool ContainerFrameData(C_WavFile* file, const uint8_t** data, uint32_t* length) {
+  const C_MpmFile* mpm = dynamic_cast<const C_MpmFile*>(file);
+  if (!mpm || !data || !length) return false;
+  *data = mpm->GetFrameData();
+  *length = mpm->GetFrameDataLength();
+  return true;
+}
+
+// The CLP types' assembler form and event reader: the plain CLP class with
+// the type's tag and mode (any other type is taken as ".CP3").
+C_WavFile* CreateClpClass(E_ResType type) {
+  switch (type) {
+    case kResClp1:
+      return new (std::nothrow) C_ClpFile(kResClp1, "KCP1", 1);
+    case kResClp2:
+      return new (std::nothrow) C_ClpFile(kResClp2, "KCP2", 2);
+    default:
+      return new (std::nothrow) C_ClpFile(type, "KCP3", 3);
+  }
+}
+
+// The EAM family (EAM, PAM, AD4, SAM): the same container on top of the APM
+// class, so its own base holds the record stream.
+bool EamFrameData(C_WavFile* file, const uint8_t** data, uint32_t* length) {
+  const C_EamFile* eam = dynamic_cast<const C_EamFile*>(file);
+  if (!eam || !data || !length) return false;
+  *data = eam->GetFrameData();
+  *length = eam->GetFrameDataLength();
+  return true;
+}
+
 // Rows in type order. The speech classes that are not built yet have no
 // encodedBlock: their types fail as unsupported until their class lands.
 const S_ResAdapter kAdapters[] = {
     {kResApm, K::kApm, nullptr, nullptr, true, nullptr, nullptr},
-    {kResMpm, K::kFileClass, "KMDM", "KMDM", true, nullptr, nullptr},
-    {kResPc8, K::kFileClass, "KPC8", "KPC8", true, nullptr, nullptr},
-    {kResP10, K::kFileClass, "KP10", "KP10", true, nullptr, nullptr},
+    {kResMpm, K::kFileClass, "KMDM", "KMDM", true, ContainerFrameData, nullptr},
+    {kResPc8, K::kFileClass, "KPC8", "KPC8", true, ContainerFrameData, nullptr},
+    {kResP10, K::kFileClass, "KP10", "KP10", true, ContainerFrameData, nullptr},
     {kResAp6, K::kAp6, nullptr, nullptr, true, nullptr, nullptr},
-    {kResMdm, K::kFileClass, "KMdM", "KMdM", true, nullptr, nullptr},
-    {kResClp3, K::kClp, "KCP3", "KCP3", true, nullptr, nullptr},
-    {kResMd6, K::kFileClass, "KMD6", "KMdM", true, nullptr, nullptr},
-    {kResEam, K::kFileClass, "KEAM", "KEAM", true, nullptr, nullptr},
-    {kResEmm, K::kFileClass, "KEMM", "KMdM", true, nullptr, nullptr},
-    {kResE2a, K::kFileClass, "KE2A", "KE2A", true, nullptr, nullptr},
-    {kResLp8, K::kFileClass, "KLP8", "KLP8", true, nullptr, nullptr},
-    {kResClp1, K::kClp, "KCP1", "KCP1", true, nullptr, nullptr},
-    {kResClp2, K::kClp, "KCP2", "KCP2", true, nullptr, nullptr},
-    {kResPam, K::kFileClass, "KPAM", "KPAM", true, nullptr, nullptr},
-    {kResTrx, K::kFileClass, "KTRX", "KTRX", true, nullptr, nullptr},
-    {kResSbd, K::kFileClass, "OSBC", "OSBC", true, nullptr, nullptr},
-    {kResKlp, K::kFileClass, "KLPC", "KLPC", true, nullptr, nullptr},
-    {kResP16, K::kFileClass, "KP16", "KP16", true, nullptr, nullptr},
-    {kResOrn, K::kFileClass, "KORN", "KORN", true, nullptr, nullptr},
-    {kResS08, K::kFileClass, "KS08", "KS08", true, nullptr, nullptr},
-    {kResS16, K::kFileClass, "KS16", "KS16", true, nullptr, nullptr},
-    {kResSam, K::kFileClass, "KSAM", "KSAM", true, nullptr, nullptr},
-    {kResSmm, K::kFileClass, "KSMM", "KSMM", true, nullptr, nullptr},
-    {kResQ720Mpm, K::kFileClass, nullptr, "K20M", false, nullptr, nullptr},
-    {kResQ720Pcm, K::kFileClass, nullptr, "K20P", false, nullptr, nullptr},
+    {kResMdm, K::kFileClass, "KMdM", "KMdM", true, ContainerFrameData, nullptr},
+    {kResClp3, K::kClp, "KCP3", "KCP3", true, ContainerFrameData, CreateClpClass},
+    {kResMd6, K::kFileClass, "KMD6", "KMdM", true, ContainerFrameData, nullptr},
+    {kResEam, K::kFileClass, "KEAM", "KEAM", true, EamFrameData, nullptr},
+    {kResEmm, K::kFileClass, "KEMM", "KMdM", true, ContainerFrameData, nullptr},
+    {kResE2a, K::kFileClass, "KE2A", "KE2A", true, EamFrameData, nullptr},
+    {kResLp8, K::kFileClass, "KLP8", "KLP8", true, ContainerFrameData, nullptr},
+    {kResClp1, K::kClp, "KCP1", "KCP1", true, ContainerFrameData, CreateClpClass},
+    {kResClp2, K::kClp, "KCP2", "KCP2", true, ContainerFrameData, CreateClpClass},
+    {kResPam, K::kFileClass, "KPAM", "KPAM", true, EamFrameData, nullptr},
+    {kResTrx, K::kFileClass, "KTRX", "KTRX", true, ContainerFrameData, nullptr},
+    {kResSbd, K::kFileClass, "OSBC", "OSBC", true, ContainerFrameData, nullptr},
+    {kResKlp, K::kFileClass, "KLPC", "KLPC", true, ContainerFrameData, nullptr},
+    {kResP16, K::kFileClass, "KP16", "KP16", true, ContainerFrameData, nullptr},
+    {kResOrn, K::kFileClass, "KORN", "KORN", true, ContainerFrameData, nullptr},
+    {kResS08, K::kFileClass, "KS08", "KS08", true, ContainerFrameData, nullptr},
+    {kResS16, K::kFileClass, "KS16", "KS16", true, ContainerFrameData, nullptr},
+    {kResSam, K::kFileClass, "KSAM", "KSAM", true, EamFrameData, nullptr},
+    {kResSmm, K::kFileClass, "KSMM", "KSMM", true, ContainerFrameData, nullptr},
+    {kResQ720Mpm, K::kFileClass, nullptr, "K20M", false, ContainerFrameData, nullptr},
+    {kResQ720Pcm, K::kFileClass, nullptr, "K20P", false, ContainerFrameData, nullptr},
     {kResFamilyRbf, K::kMove, nullptr, nullptr, false, nullptr, nullptr},
 };
 

@@ -125,8 +125,7 @@ TEST_F(ConvertDecoderExports, WmaToWavWithAndWithoutResampling) {
   EXPECT_TRUE(convert_test::IsEmptyFolder(m_tmp.path()));
 }
 
-// Decoded, resampled, then the road of ConvertWAVToAPM; MDM is not part of
-// this build, so that road fails and leaves nothing.
+// Decoded, resampled, then the road of ConvertWAVToAPM or ConvertWAVToMDM.
 TEST_F(ConvertDecoderExports, Mp3ToSpeechResourceAndBinary) {
   TN_REQUIRE_TOOL("lame");
   const std::string mp3 = MakeMp3();
@@ -143,10 +142,28 @@ TEST_F(ConvertDecoderExports, Mp3ToSpeechResourceAndBinary) {
   EXPECT_EQ(convert_test::U16(binary, 4), 8000);
   EXPECT_TRUE(tn_test::FileExists(bin + ".h"));
 
+  // MDM keeps the mono mix of the decoded stereo at the asked rate.
   const std::string mdm = m_dir.file("tone.mdm");
   const std::string mdmBin = m_dir.file("tone_mdm.bin");
-  EXPECT_EQ(toMdm(mp3.c_str(), mdm.c_str(), mdmBin.c_str(), 8000), 0);
-  for (const std::string& p : {mdm, mdmBin, mdmBin + ".h"}) EXPECT_FALSE(tn_test::FileExists(p)) << p;
+  ASSERT_EQ(toMdm(mp3.c_str(), mdm.c_str(), mdmBin.c_str(), 11025), 1);
+  C_WavFileFormat format;
+  EXPECT_EQ(format.DetectFileType(mdm.c_str()), 15);
+  const S_Sound sound = Inspect(mdm);
+  EXPECT_EQ(sound.rate, 11025u);
+  EXPECT_EQ(sound.channels, 1);
+  EXPECT_NEAR(sound.frames, 11025.0, 11025 * 0.1);
+  const auto mdmBinary = tn_test::ReadFileBytes(mdmBin);
+  ASSERT_GT(mdmBinary.size(), 7u);
+  EXPECT_EQ(std::string(mdmBinary.begin(), mdmBinary.begin() + 4), "KMdM");
+  EXPECT_EQ(convert_test::U16(mdmBinary, 4), 11025);
+  EXPECT_EQ(mdmBinary.back(), 0);
+  EXPECT_TRUE(tn_test::FileExists(mdmBin + ".h"));
+  // A rate of 0 is refused and leaves nothing.
+  const std::string none = m_dir.file("none.mdm");
+  EXPECT_EQ(toMdm(mp3.c_str(), none.c_str(), m_dir.file("none.bin").c_str(), 0), 0);
+  for (const std::string& p : {none, m_dir.file("none.bin"), m_dir.file("none.bin.h")}) {
+    EXPECT_FALSE(tn_test::FileExists(p)) << p;
+  }
   EXPECT_TRUE(convert_test::IsEmptyFolder(m_tmp.path()));
 }
 

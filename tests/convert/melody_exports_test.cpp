@@ -14,6 +14,7 @@
 
 #include "convert/xmf_resource_format.h"
 #include "convert/xmf_writer.h"
+#include "formats/wav_file_format.h"
 #include "tests/convert/convert_test_util.h"
 #include "tests/convert/melody_test_util.h"
 #include "tests/support/test_support.h"
@@ -369,9 +370,8 @@ TEST_F(MelodyExports, XmfToMidAndDlsForPlay) {
   EXPECT_TRUE(convert_test::IsEmptyFolder(m_tmp.path()));
 }
 
-// A speech resource into XMF, with or without resampling, and back to its
-// RBF: the chip binary. Rendering the RBF to WAV is the RBF decoder's, which
-// is not part of this build: the chain stops there with its message.
+// A speech resource into XMF, with or without resampling, and back through
+// its RBF (the chip binary) to a WAV file as long as the resampled sound.
 TEST_F(MelodyExports, SpeechXmfRoundTrip) {
   const std::string wav = m_dir.file("voice.wav");
   ASSERT_TRUE(tn_test::WriteWav16(wav, convert_test::SpeechLike(16000, 0.3), 1, 16000));
@@ -384,12 +384,17 @@ TEST_F(MelodyExports, SpeechXmfRoundTrip) {
   EXPECT_TRUE(tn_test::FileExists(m_dir.file("voice.h")));
   EXPECT_EQ(s_lib->wavToXmfWithResample(wav.c_str(), wav.c_str(), 8000), 0);
 
-  C_MessageLog log(m_libs);
   const std::string out = m_dir.file("back.wav");
-  EXPECT_EQ(s_lib->xmfToWav(xmf.c_str(), out.c_str()), 0);
-  EXPECT_NE(log.Text().find("The RBF decoder"), std::string::npos) << log.Text();
-  EXPECT_FALSE(tn_test::FileExists(out));
-  ExpectFolder({"voice.wav", "voice.xmf", "voice.h"});
+  EXPECT_EQ(s_lib->xmfToWav(xmf.c_str(), out.c_str()), 1);
+  {
+    C_WavFileFormat format;
+    C_WavFile* back = format.OpenFile(out.c_str(), 1, 1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetWavData()->GetWavInfo()->GetSampleRate(), 8000u);
+    EXPECT_NEAR(back->GetWavData()->GetDataLength() / 2.0, 2400.0, 16.0);
+    back->Release();
+  }
+  ExpectFolder({"voice.wav", "voice.xmf", "voice.h", "back.wav"});
   EXPECT_TRUE(convert_test::IsEmptyFolder(m_tmp.path()));
 }
 

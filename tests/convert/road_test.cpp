@@ -240,16 +240,17 @@ TEST_F(ConvertRoad, CheckSupportWavFile) {
   for (const auto& c : cases) EXPECT_EQ(s_lib->checkSupport(c.path.c_str()), c.result) << c.path;
 }
 
-// The extension decides the road, whatever the letters' case; MDM and RBF
-// are not part of this build, which their message says. Any other
-// extension gives 0 without a message and without opening the file.
+// The extension decides the road, whatever the letters' case: a wave file
+// named ".mdm" or ".rbf" is no MDM or RBF resource and gives 0 without a
+// message. Any other extension gives 0 without a message and without
+// opening the file.
 TEST_F(ConvertRoad, MdmToWavRoutesByExtension) {
   const auto samples = convert_test::SpeechLike(8000, 0.2);
   C_MessageLog log(m_dir);
   struct Case {
     const char* name;
     const char* message;
-  } cases[] = {{"x.mdm", "The MDM format"}, {"X.MDM", "The MDM format"}, {"x.Rbf", "The RBF decoder"},
+  } cases[] = {{"x.mdm", nullptr}, {"X.MDM", nullptr}, {"x.Rbf", nullptr},
                {"x.wav", nullptr},          {"x.apm", nullptr},          {"x", nullptr}};
   for (const auto& c : cases) {
     log.Clear();
@@ -268,20 +269,26 @@ TEST_F(ConvertRoad, MdmToWavRoutesByExtension) {
   }
 }
 
-// ORN is not part of this build: whether the rate keeps the source's (0, or
-// equal) or asks for resampling, the chain stops at the save with the
-// format's message and nothing else, and writes nothing.
-TEST_F(ConvertRoad, WavToOrnFailsCleanlyAtAnyRate) {
+// ORN through the codec library beside the library: a rate of 0, or the
+// source's own, keeps the source's rate; any other resamples first. The
+// chain writes the resource, the binary and its header, and nothing else.
+TEST_F(ConvertRoad, WavToOrnAtAnyRate) {
   const std::string wav = m_dir.file("in.wav");
   ASSERT_TRUE(tn_test::WriteWav16(wav, convert_test::SpeechLike(16000, 0.3), 1, 16000));
   C_MessageLog log(m_dir);
-  for (const int rate : {0, 16000, 8000}) {
+  for (const auto& [rate, saved] : {std::pair{0, 16000u}, {16000, 16000u}, {8000, 8000u}}) {
     log.Clear();
     const std::string orn = m_dir.file("out.orn");
     const std::string bin = m_dir.file("out.bin");
-    EXPECT_EQ(s_lib->wavToOrn(wav.c_str(), orn.c_str(), bin.c_str(), rate, 3, 16000, 1), 0) << rate;
-    EXPECT_EQ(log.Text(), "Tonalis: The ORN format is not part of this build of Tonalis.\n") << rate;
-    for (const std::string& p : {orn, bin, bin + ".h"}) EXPECT_FALSE(tn_test::FileExists(p)) << p;
+    EXPECT_EQ(s_lib->wavToOrn(wav.c_str(), orn.c_str(), bin.c_str(), rate, 3, 16000, 1), 1) << rate;
+    EXPECT_EQ(log.Text(), "") << rate;
+    EXPECT_EQ(RateOf(orn), saved) << rate;
+    const std::vector<uint8_t> binary = tn_test::ReadFileBytes(bin);
+    ASSERT_GE(binary.size(), 8u) << rate;
+    EXPECT_EQ(std::string(binary.begin(), binary.begin() + 4), "KORN") << rate;
+    EXPECT_EQ(convert_test::U16(binary, 4), saved) << rate;
+    EXPECT_TRUE(tn_test::FileExists(bin + ".h")) << rate;
+    for (const std::string& p : {orn, bin, bin + ".h"}) fs::remove(p);
   }
   // A missing sound stops before any of that.
   log.Clear();

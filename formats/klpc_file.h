@@ -1,0 +1,48 @@
+#pragma once
+// KLP vocoder files (".KLP", "KLPC"): the frames of the LPC codec library
+// "Lintcodec" in the vocoder container (formats/trxlp_file.h). The low byte
+// of the codec option goes to the library as its option byte. Segments are
+// padded to the library's frame size, which the object asks for once, on
+// its first save (so that format detection never loads the library).
+//
+// Frame data: before each library frame that has events, the group
+// ((n - 1) << 4) | 3, then per event (n at most 3) the position byte, the
+// type and the value; the frames as the library stored them (without its
+// 7-byte header); silence as u16 (((run + 2) / 4) << 4) | 1, counting units
+// of four samples in 12 bits, so no run is longer than 16380; a held
+// command as 3, 0, type, value; u16 0xFFFF ends it.
+#include <string>
+
+#include "formats/trxlp_file.h"
+
+class C_KlpcFile : public C_TrxlpFile {
+ public:
+  C_KlpcFile();
+  ~C_KlpcFile() override;
+
+  // Lintcodec's samples per frame, asked once (0 without the library).
+  uint32_t GetFrameSize() override;  // 48
+
+ protected:
+  C_KlpcFile(int typeId, const char* mainTag, const char* resourceTag);
+
+  int EncodeSamples(const int16_t* samples, uint32_t count, int mode, C_VocoderWorkFiles& work) override;  // 45
+  uint32_t DecodeSamples(C_VocoderWorkFiles& work, int mode, int16_t* out, uint32_t count) override;       // 46
+  int PackFrames(C_VocoderWorkFiles& work, int mode, uint32_t start, uint32_t count,
+                 const std::vector<S_ActionMark>& marks) override;  // 47
+  // Copies the coded file's frames to the frame data with the events.
+  virtual int CopyFramesWithCommands(uint32_t start, uint32_t count, const std::vector<S_ActionMark>& marks);  // 49
+
+  void WriteHeldCommand(const S_Command& command) override;
+  uint32_t WriteSilenceRun(uint32_t run) override;
+
+  // The position byte of an event in the frame of `frameSamples` from `frameStart`.
+  static uint8_t PositionByte(uint32_t position, uint32_t frameStart, uint32_t frameSamples);
+
+  // The coded file of the running segment.
+  std::string m_outputPathString;
+
+ private:
+  bool m_frameSizeAsked = false;
+  uint32_t m_frameSize = 0;
+};

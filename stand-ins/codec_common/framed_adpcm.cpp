@@ -1,0 +1,54 @@
+#include "stand-ins/codec_common/framed_adpcm.h"
+
+#include "stand-ins/codec_common/block_adpcm.h"
+#include "stand-ins/codec_common/codec_files.h"
+
+namespace standin {
+
+uint16_t FramedFrameBytes(const S_FramedCodec& codec) {
+  return static_cast<uint16_t>(2 + PackedCodeBytes(codec.frameSamples, codec.bits));
+}
+
+std::vector<uint8_t> EncodeFramed(const int16_t* samples, size_t count, const S_FramedCodec& codec) {
+  std::vector<uint8_t> out;
+  PutLe16(&out, FramedFrameBytes(codec));
+  PutLe16(&out, codec.frameSamples);
+  const size_t S = codec.frameSamples;
+  std::vector<int16_t> frame(S);
+  S_AdpcmState state;
+  for (size_t first = 0, index = 0; first < count; first += S, ++index) {
+    for (size_t k = 0; k < S; ++k) frame[k] = first + k < count ? samples[first + k] : 0;
+    const bool key = index % static_cast<size_t>(codec.keyEvery) == 0;
+    out.push_back(static_cast<uint8_t>(codec.bits << 4 | (key ? kKeyFrameKind : codec.plainKind)));
+    out.push_back(static_cast<uint8_t>(state.index));
+    if (key) PutLe16(&out, static_cast<uint16_t>(state.predictor));
+    AdpcmEncode(frame.data(), S, codec.bits, &state, &out);
+  }
+  return out;
+}
+
+bool DecodeFramed(const uint8_t* data, size_t size, const S_FramedCodec& codec, std::vector<int16_t>* out) {
+  out->clear();
+  if (size < 4 || Le16(data) != FramedFrameBytes(codec) || Le16(data + 2) != codec.frameSamples) return false;
+  const size_t codeBytes = PackedCodeBytes(codec.frameSamples, codec.bits);
+  S_AdpcmState state;
+  size_t pos = 4;
+  bool first = true;
+  while (pos < size) {
+    const uint8_t kind = data[pos] & 0x0F;
+    const bool key = kind == kKeyFrameKind;
+    if ((!key && kind != codec.plainKind) || (first && !key) || (data[pos] >> 4) != codec.bits) return false;
+    const size_t header = key ? 4 : 2;
+    if (size - pos < header + codeBytes || data[pos + 1] > kMaxStepIndex) return false;
+    state.index = data[pos + 1];
+    if (key) state.predictor = static_cast<int16_t>(Le16(data + pos + 2));
+    const size_t at = out->size();
+    out->resize(at + codec.frameSamples);
+    AdpcmDecode(data + pos + header, codec.frameSamples, codec.bits, &state, out->data() + at);
+    pos += header + codeBytes;
+    first = false;
+  }
+  return true;
+}
+
+}  // namespace standin
