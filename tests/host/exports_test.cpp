@@ -55,6 +55,14 @@ TEST(Exports, OnlyTheListedFunctionsAreVisible) {
       {"libTonalis.so", "convert/tonalis.map"},
       {"libSonbay.so", "resconv/sonbay.map"},
       {"libAttrion.so", "stand-ins/attrion/attrion.map"},
+      {"libPavorel.so", "stand-ins/pavorel/pavorel.map"},
+      {"libQ740x.so", "stand-ins/q740x/q740x.map"},
+      {"libDorvex.so", "stand-ins/dorvex/dorvex.map"},
+      {"libZUKCodec.so", "stand-ins/zukcodec/zukcodec.map"},
+      {"libTRXCodec.so", "stand-ins/trxcodec/trxcodec.map"},
+      {"libORNCodec.so", "stand-ins/orncodec/orncodec.map"},
+      {"libHalcodec.so", "stand-ins/halcodec/halcodec.map"},
+      {"libLintcodec.so", "stand-ins/lintcodec/lintcodec.map"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DefinedDynamicSymbols(out + "/" + c.library), ListedNames(src + "/" + c.map)) << c.library;
