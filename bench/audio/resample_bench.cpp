@@ -14,6 +14,7 @@
 
 #include "audio/pcm_resample.h"
 #include "audio/wav_data.h"
+#include "bench/bench_util.h"
 
 namespace {
 
@@ -26,12 +27,8 @@ using Clock = std::chrono::steady_clock;
 struct S_Files {
   std::string dir, source, output;
   S_Files() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tn_resample_bench_XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!mkdtemp(name.data())) std::abort();
-    dir = name.data();
+    dir = bench_util::MakeTempDir("tn_resample_bench_");
+    if (dir.empty()) std::abort();
     source = dir + "/minute.wav";
     output = dir + "/out.wav";
     // A sweep on the left, a chord with noise on the right.

@@ -4,18 +4,13 @@
 // in the same iteration, is subtracted. The ratios are printed at the end
 // (below 1: ours is faster).
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "audio/wav_file.h"
+#include "bench/bench_util.h"
 
 namespace {
 
@@ -28,18 +23,14 @@ struct S_Files {
   bool ok = false;
 };
 
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
-bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+using bench_util::Run;
 
 S_Files& Files() {
   static S_Files f = [] {
     S_Files r;
-    if (!Have("sox")) return r;
-    const char* t = std::getenv("TMPDIR");
-    std::string tmpl = std::string(t && *t ? t : "/tmp") + "/wavbench_XXXXXX";
-    if (!mkdtemp(tmpl.data())) return r;
-    r.dir = tmpl;
+    if (!bench_util::HaveTool("sox")) return r;
+    r.dir = bench_util::MakeTempDir("wavbench_");
+    if (r.dir.empty()) return r;
     r.pcm = r.dir + "/full.wav";
     r.raw = r.dir + "/full.raw";
     r.ima = r.dir + "/ima.wav";
@@ -95,21 +86,10 @@ void BM_ImaDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_ImaDecode)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-double Seconds(const std::string& cmd) {
-  const auto t0 = std::chrono::steady_clock::now();
-  if (!Run(cmd)) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 // Wall time of sox on the long file less its time on the short one.
 void RunSox(benchmark::State& state, const std::string& full, const std::string& brief) {
   if (!Files().ok) return state.SkipWithError("sox missing");
-  for (auto _ : state) {
-    const double whole = Seconds(full);
-    const double start = Seconds(brief);
-    if (whole < 0 || start < 0) return state.SkipWithError("sox failed");
-    state.SetIterationTime(std::max(0.0, whole - start));
-  }
+  bench_util::TimeLessStartUp(state, full, brief, "sox failed");
 }
 
 // Reading: sox reads the samples and hands them on as 16-bit raw to
@@ -135,37 +115,19 @@ void BM_SoxImaDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_SoxImaDecode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench_util::C_RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto get = [&](const char* prefix) {
-    for (const auto& [name, t] : reporter.times) {
-      if (name.rfind(prefix, 0) == 0) return t;
-    }
-    return 0.0;
-  };
   const std::pair<const char*, const char*> pairs[] = {
       {"BM_WavRead", "BM_SoxRead"}, {"BM_WavWrite", "BM_SoxWrite"}, {"BM_ImaDecode", "BM_SoxImaDecode"}};
   for (const auto& [ours, sox] : pairs) {
-    const double a = get(ours), b = get(sox);
+    const double a = reporter.TimeOf(ours), b = reporter.TimeOf(sox);
     if (a > 0 && b > 0) std::printf("ratio %s / %s: %.2f\n", ours + 3, sox + 3, a / b);
   }
-  S_Files& f = Files();
-  if (!f.dir.empty()) std::system(("rm -rf '" + f.dir + "'").c_str());
+  bench_util::RemoveFolder(Files().dir);
   benchmark::Shutdown();
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "codecs/clp_vocoder.h"
 #include "tests/codecs/codec_signals.h"
 
@@ -24,18 +25,10 @@ struct S_Input {
   double soxGsmSeconds = 0.0;
 };
 
-std::string MakeTempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/tn_clp_bench_XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
-}
-
 struct S_InputHolder {
   S_Input in;
   S_InputHolder() {
-    in.dir = MakeTempDir();
+    in.dir = bench_util::MakeTempDir("tn_clp_bench_");
     std::vector<int16_t> speech;
     if (in.dir.empty() || !codec_test::ToolAvailable("espeak-ng") || !codec_test::ToolAvailable("sox") ||
         !codec_test::MakeSpeech(in.dir, 8000, codec_test::SpeechText(), &speech))

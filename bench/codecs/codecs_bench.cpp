@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "codecs/adpcm_enc_dec.h"
 #include "codecs/adpcm_enc_dec_6bit.h"
 #include "codecs/enhanced_adpcm2_codec.h"
@@ -35,20 +36,12 @@ struct S_Input {
   double soxSeconds = 0.0;  // sox encoding it to IMA ADPCM
 };
 
-std::string TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/tn_codecs_bench_XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
-}
-
 const S_Input& Input(int rate) {
   static std::map<int, S_Input> inputs;
   auto it = inputs.find(rate);
   if (it != inputs.end()) return it->second;
   S_Input& in = inputs[rate];
-  const std::string dir = TempDir();
+  const std::string dir = bench_util::MakeTempDir("tn_codecs_bench_");
   std::vector<int16_t> speech;
   if (!dir.empty() && codec_test::ToolAvailable("espeak-ng") && codec_test::ToolAvailable("sox") &&
       codec_test::MakeSpeech(dir, rate, codec_test::SpeechText(), &speech)) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "audio/wav_data.h"
+#include "bench/bench_util.h"
 
 namespace {
 
@@ -30,9 +31,7 @@ using RoadProc = int (*)(const char*, const char*, const char*, int);
 
 constexpr int kRate = 44100;
 
-bool HaveTool(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+using bench_util::HaveTool;
 
 // Two seconds of a voiced, noisy and silent pattern, when espeak-ng is missing.
 std::vector<int16_t> SpeechLikeCycle() {
@@ -77,7 +76,7 @@ bool MakeSpeech(const std::string& dir, const std::string& path, int seconds) {
                             "' 'The quick brown fox jumps over the lazy dog, then speaks to the chip.' && sox '" +
                             voice + "' -r 44100 '" + path + "' repeat " + std::to_string(seconds) + " trim 0 " +
                             std::to_string(seconds);
-    if (std::system(cmd.c_str()) == 0) return true;
+    if (bench_util::Run(cmd)) return true;
   }
   const std::vector<int16_t> cycle = SpeechLikeCycle();
   std::vector<int16_t> all;
@@ -92,12 +91,8 @@ struct S_Setup {
   void* lib = nullptr;
   RoadProc road = nullptr;
   S_Setup() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tn_road_bench_XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!mkdtemp(name.data())) std::abort();
-    dir = name.data();
+    dir = bench_util::MakeTempDir("tn_road_bench_");
+    if (dir.empty()) std::abort();
     minute = dir + "/minute.wav";
     tenMinutes = dir + "/ten_minutes.wav";
     apm = dir + "/out.apm";

@@ -3,82 +3,32 @@
 // its class, loading both the preview and the stored source samples.
 // Whatever opens is saved again as its type (its events and silent
 // stretches come from the bytes) and reopened.
-#include <unistd.h>
-
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
 
-#include "formats/res_type.h"
 #include "formats/wav_file_format.h"
-#include "platform/temp_file.h"
+#include "fuzz/formats/fuzz_util.h"
 
 namespace {
 
 const char* const kExtensions[] = {".EAM", ".PAM", ".AD4", ".SAM"};
-constexpr size_t kExtensionCount = sizeof(kExtensions) / sizeof(kExtensions[0]);
-
-struct S_Folder {
-  std::string path;
-  S_Folder() { tn::CreateTempDirectory("eamfuzz", &path); }
-  ~S_Folder() {
-    for (const char* ext : kExtensions) unlink(File(std::string("in") + ext).c_str());
-    unlink(File("out").c_str());
-    rmdir(path.c_str());
-  }
-  std::string File(const std::string& name) const { return path + "/" + name; }
-};
-
-bool WriteInput(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = size == 0 || fwrite(data, 1, size, f) == size;
-  return fclose(f) == 0 && ok;
-}
-
-void SaveAndReopen(C_WavFile* file, const std::string& out) {
-  // Saving takes as long as the sound is big; small sounds keep the pace.
-  I_WavInfo* info = file->GetWavInfo();
-  if (!info || info->GetDataLength() > (1u << 13)) return;
-  if (file->SaveAs(file->GetFileType(), out.c_str())) {
-    C_WavFileFormat format;
-    for (int argument = 0; argument < 2; ++argument) {
-      if (C_WavFile* again = format.OpenFile(out.c_str(), 1, argument)) again->Release();
-    }
-  }
-  unlink(out.c_str());
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static S_Folder folder;
+  static fuzz_util::C_FuzzFolder folder("eamfuzz", fuzz_util::InputAndOutputNames(kExtensions));
   if (folder.path.empty()) return 0;
   const std::string out = folder.File("out");
-  std::string in = folder.File(std::string("in") + kExtensions[0]);
-  if (!WriteInput(in, data, size)) return 0;
+  const std::string first = folder.File(std::string("in") + kExtensions[0]);
+  if (!fuzz_util::WriteInput(first, data, size)) return 0;
   C_WavFileFormat format;
-  format.DetectFileType(in.c_str());
+  format.DetectFileType(first.c_str());
   bool saved = false;
-  // Each class on its own under its extension; the bytes are moved, not
-  // written again.
-  for (size_t e = 0; e < kExtensionCount; ++e) {
-    if (e > 0) {
-      const std::string next = folder.File(std::string("in") + kExtensions[e]);
-      if (rename(in.c_str(), next.c_str()) != 0) break;
-      in = next;
-    }
-    const S_WavFileFormatRow* row = FindWavFileFormatRow(GetResTypeFromExt(kExtensions[e]));
-    if (!row) continue;
-    for (int argument = 0; argument < 2; ++argument) {
-      std::unique_ptr<C_WavFile> file(row->create());
-      if (file && file->OpenAndLoad(in.c_str(), argument) && argument == 1 && !saved) {
-        SaveAndReopen(file.get(), out);
-        saved = true;
-      }
-    }
-  }
+  // Each class on its own under its extension.
+  const std::string in = fuzz_util::UnderEachExtension(folder, kExtensions, [&](size_t e, const std::string& path) {
+    fuzz_util::OpenWithTheClassOf(kExtensions[e], path, out, &saved);
+  });
   unlink(in.c_str());
   return 0;
 }

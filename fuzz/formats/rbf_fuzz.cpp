@@ -20,7 +20,7 @@
 #include "formats/rbf_file.h"
 #include "formats/rbf_resource_decoder.h"
 #include "formats/wav_file_format.h"
-#include "platform/temp_file.h"
+#include "fuzz/formats/fuzz_util.h"
 
 namespace {
 
@@ -28,17 +28,6 @@ namespace {
 constexpr uint64_t kDecodeLimit = 1u << 18;
 
 const char* const kTags[] = {"KMdM", "KADM", "KE2A", "K20M"};
-
-struct S_Folder {
-  std::string path;
-  S_Folder() { tn::CreateTempDirectory("rbffuzz", &path); }
-  ~S_Folder() {
-    unlink(File("in.rbf").c_str());
-    unlink(File("cut.rbf").c_str());
-    rmdir(path.c_str());
-  }
-  std::string File(const std::string& name) const { return path + "/" + name; }
-};
 
 std::unique_ptr<C_RbfSubFormatDecoder> Decoder(int kind) {
   switch (kind) {
@@ -77,19 +66,12 @@ void InMemory(const uint8_t* data, uint32_t size) {
   }
 }
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return fclose(f) == 0 && ok;
-}
-
-void AsFile(const S_Folder& folder, const uint8_t* data, size_t size) {
+void AsFile(const fuzz_util::C_FuzzFolder& folder, const uint8_t* data, size_t size) {
   if (size == 0) return;
   std::vector<uint8_t> file(kTags[data[0] & 3], kTags[data[0] & 3] + 4);
   file.insert(file.end(), data + 1, data + size);
   const std::string in = folder.File("in.rbf"), cut = folder.File("cut.rbf");
-  if (!WriteFile(in, file)) return;
+  if (!fuzz_util::WriteInput(in, file.data(), file.size())) return;
   C_RbfResourceDecoder decoder;
   C_WavData* probe = new C_WavData;
   if (decoder.LoadFormat(in.c_str(), 1, probe) && probe->GetDataLength() <= 2 * kDecodeLimit) {
@@ -110,7 +92,7 @@ void AsFile(const S_Folder& folder, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static S_Folder folder;
+  static fuzz_util::C_FuzzFolder folder("rbffuzz", {"in.rbf", "cut.rbf"});
   if (size > (1u << 16)) return 0;
   if (size >= 3) InMemory(data + 3, static_cast<uint32_t>(size - 3));
   if (!folder.path.empty()) AsFile(folder, data, size);

@@ -4,8 +4,8 @@
 // Whatever opens is saved again and reopened.
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -16,30 +16,12 @@
 #include "formats/q710_kmd_file.h"
 #include "formats/src_file.h"
 #include "formats/wav_file_format.h"
-#include "platform/temp_file.h"
+#include "fuzz/formats/fuzz_util.h"
 
 namespace {
 
 const char* const kExtensions[] = {".SRC", ".KAM", ".KMD", ".KM5", ".APM", ".AP6"};
 constexpr size_t kExtensionCount = sizeof(kExtensions) / sizeof(kExtensions[0]);
-
-struct S_Folder {
-  std::string path;
-  S_Folder() { tn::CreateTempDirectory("speechfuzz", &path); }
-  ~S_Folder() {
-    for (const char* ext : kExtensions) unlink(File(std::string("in") + ext).c_str());
-    unlink(File("out").c_str());
-    rmdir(path.c_str());
-  }
-  std::string File(const std::string& name) const { return path + "/" + name; }
-};
-
-bool WriteInput(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = size == 0 || fwrite(data, 1, size, f) == size;
-  return fclose(f) == 0 && ok;
-}
 
 C_WavFile* MakeClass(int index) {
   switch (index) {
@@ -52,6 +34,7 @@ C_WavFile* MakeClass(int index) {
   }
 }
 
+// Saved again as its type and reopened with its decoded samples.
 void SaveAndReopen(C_WavFile* file, const std::string& out) {
   const int type = file->GetFileType();
   if (file->SaveAs(type, out.c_str())) {
@@ -65,23 +48,17 @@ void SaveAndReopen(C_WavFile* file, const std::string& out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static S_Folder folder;
+  static fuzz_util::C_FuzzFolder folder("speechfuzz", fuzz_util::InputAndOutputNames(kExtensions));
   if (folder.path.empty()) return 0;
   const std::string out = folder.File("out");
-  std::string in = folder.File(std::string("in") + kExtensions[0]);
-  if (!WriteInput(in, data, size)) return 0;
+  if (!fuzz_util::WriteInput(folder.File(std::string("in") + kExtensions[0]), data, size)) return 0;
   C_WavFileFormat format;
-  for (size_t e = 0; e < kExtensionCount; ++e) {
-    // The same bytes under each extension (moved, not written again).
-    if (e > 0) {
-      const std::string next = folder.File(std::string("in") + kExtensions[e]);
-      if (rename(in.c_str(), next.c_str()) != 0) break;
-      in = next;
-    }
-    format.DetectFileType(in.c_str());
-    if (C_WavFile* header = format.OpenFileHeader(in.c_str())) header->Release();
+  // The same bytes under each extension.
+  const std::string in = fuzz_util::UnderEachExtension(folder, kExtensions, [&](size_t e, const std::string& path) {
+    format.DetectFileType(path.c_str());
+    if (C_WavFile* header = format.OpenFileHeader(path.c_str())) header->Release();
     for (int argument = 0; argument < 2; ++argument) {
-      C_WavFile* file = format.OpenFile(in.c_str(), 1, argument);
+      C_WavFile* file = format.OpenFile(path.c_str(), 1, argument);
       if (!file) continue;
       // Saving takes as long as the sound is big; the fuzzer keeps its pace
       // by saving small sounds, once per input.
@@ -90,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       file->Release();
     }
-  }
+  });
   // Each class on its own, whatever the registry's order would pick.
   for (size_t index = 0; index < kExtensionCount; ++index) {
     for (int argument = 0; argument < 2; ++argument) {

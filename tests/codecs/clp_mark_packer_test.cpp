@@ -203,18 +203,6 @@ TEST(TrxMarkPacker, BadStreams) {
 // Points the temporary folder at a private one for the test.
 class ClpSegmentCoder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("TMPDIR");
-    m_hadTmp = old != nullptr;
-    if (old) m_oldTmp = old;
-    setenv("TMPDIR", m_dir.path().c_str(), 1);
-  }
-  void TearDown() override {
-    if (m_hadTmp)
-      setenv("TMPDIR", m_oldTmp.c_str(), 1);
-    else
-      unsetenv("TMPDIR");
-  }
   int FilesLeft() const {
     int n = 0;
     if (DIR* d = opendir(m_dir.path().c_str())) {
@@ -224,8 +212,7 @@ class ClpSegmentCoder : public ::testing::Test {
     return n;
   }
   tn_test::TempDir m_dir;
-  std::string m_oldTmp;
-  bool m_hadTmp = false;
+  tn_test::ScopedEnv m_tmpdir{"TMPDIR", m_dir.path()};
 };
 
 TEST_F(ClpSegmentCoder, CodesDecodesAndPacksThroughFilesItRemoves) {

@@ -68,9 +68,9 @@ TEST(ConvertAllocFailure, EveryFailedAllocationEndsTheRoadCleanly) {
 #else
   tn_test::TempDir dir;
   tn_test::TempDir tmp;
-  convert_test::C_ScopedEnv tmpdir("TMPDIR", tmp.path());
+  tn_test::ScopedEnv tmpdir("TMPDIR", tmp.path());
   // The messages of the failed loads go to the log only.
-  convert_test::C_ScopedEnv log("TONALIS_MESSAGE_LOG", dir.file("messages.log"));
+  tn_test::ScopedEnv log("TONALIS_MESSAGE_LOG", dir.file("messages.log"));
   void* lib = dlopen((tn_test::OutDir() + "/libTonalis.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << dlerror();
   auto road = reinterpret_cast<RoadProc>(dlsym(lib, "ConvertWAVToAPMWithResample"));

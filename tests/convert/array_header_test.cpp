@@ -5,12 +5,7 @@
 #include "convert/array_header.h"
 #include "tests/support/test_support.h"
 
-namespace {
-std::string ReadText(const std::string& path) {
-  auto b = tn_test::ReadFileBytes(path);
-  return std::string(b.begin(), b.end());
-}
-}  // namespace
+using tn_test::ReadFileText;
 
 TEST(ArrayHeader, LayoutOfGroupsOfEight) {
   struct Case {
@@ -38,12 +33,12 @@ TEST(ArrayHeader, NamesOfTheTwoWriters) {
   const std::string bin = dir.file("song.2.bin");
   ASSERT_TRUE(tn_test::WriteFileBytes(bin, {1, 2, 3}));
   EXPECT_TRUE(WriteArrayHeaderForBinary(bin.c_str()));
-  EXPECT_EQ(ReadText(bin + ".h").rfind("const unsigned char g_abysong_2_bin[] = \r\n", 0), 0u);
+  EXPECT_EQ(ReadFileText(bin + ".h").rfind("const unsigned char g_abysong_2_bin[] = \r\n", 0), 0u);
 
   const std::string imf = dir.file("song.2.imf");
   ASSERT_TRUE(tn_test::WriteFileBytes(imf, {9}));
   EXPECT_TRUE(WriteArrayHeaderForFile(imf.c_str()));
-  EXPECT_EQ(ReadText(dir.file("song_2.h")), "const unsigned char g_abysong_2[] = \r\n{\r\n0x09\r\n};\r\n");
+  EXPECT_EQ(ReadFileText(dir.file("song_2.h")), "const unsigned char g_abysong_2[] = \r\n{\r\n0x09\r\n};\r\n");
 }
 
 TEST(ArrayHeader, MissingSourceOrUnwritableFolderWritesNothing) {

@@ -18,17 +18,10 @@
 
 namespace {
 
-using convert_test::C_ScopedEnv;
+using tn_test::ScopedEnv;
 using tn_test::TempDir;
 
-uint32_t RateOf(const std::string& path) {
-  C_WavFileFormat format;
-  C_WavFile* file = format.OpenFile(path.c_str(), 1, 1);
-  if (!file) return 0;
-  const uint32_t rate = file->GetWavData()->GetWavInfo()->GetSampleRate();
-  file->Release();
-  return rate;
-}
+uint32_t RateOf(const std::string& path) { return convert_test::Inspect(path).rate; }
 
 TEST(ConvertBridge, EventsOfTheResourceReachTheRecord) {
   TempDir dir;
@@ -104,7 +97,7 @@ TEST(ConvertBridge, SaveFileAsReencodesAnyDetectableSound) {
 TEST(ConvertBridge, SoundToXmfRoutesByExtension) {
   TempDir dir;
   TempDir tmp;
-  C_ScopedEnv tmpdir("TMPDIR", tmp.path());
+  ScopedEnv tmpdir("TMPDIR", tmp.path());
   const auto samples = convert_test::SpeechLike(8000, 0.3);
   const std::string kio = dir.file("pins.KIO");
   const std::string wav = dir.file("voice.wav");

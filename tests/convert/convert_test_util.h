@@ -1,19 +1,21 @@
 #pragma once
 // Fixtures of the conversion tests: speech-like signals, WAV files with
-// action events, espeak-ng speech, environment overrides, and compiling an
-// array header to read its bytes back.
+// action events, espeak-ng speech, what a written sound holds, libTonalis.so
+// loaded as a host loads it (from the build's folder or a copy of it), the
+// libraries' message log, and compiling an array header to read its bytes
+// back.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "audio/wav_data.h"
+#include "formats/wav_file_format.h"
 #include "tests/support/test_support.h"
 
 namespace convert_test {
@@ -79,21 +81,100 @@ inline uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
   return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
 }
 
-// Sets an environment variable for a scope and puts the old value back.
-class C_ScopedEnv {
+// What a sound file holds, as this process opens it (its stored samples);
+// all zero when it does not open.
+struct S_SoundInfo {
+  uint32_t rate = 0;
+  uint16_t channels = 0;
+  uint32_t frames = 0;
+  int events = 0;
+};
+
+inline S_SoundInfo Inspect(const std::string& path) {
+  S_SoundInfo s;
+  C_WavFileFormat format;
+  C_WavFile* file = format.OpenFile(path.c_str(), 1, 1);
+  if (!file) return s;
+  I_WavData* data = file->GetWavData();
+  s.rate = data->GetWavInfo()->GetSampleRate();
+  s.channels = data->GetWavInfo()->GetChannels();
+  const uint32_t frameBytes = s.channels * ((data->GetWavInfo()->GetContainerBits() + 7) / 8);
+  s.frames = frameBytes ? data->GetDataLength() / frameBytes : 0;
+  s.events = data->GetActionEventMgr()->GetEventList()->GetCount();
+  file->Release();
+  return s;
+}
+
+// libTonalis.so of a folder, opened as a host opens it (RTLD_LOCAL) and
+// closed with this object; the handle is null when it does not load.
+class C_TonalisLibrary {
  public:
-  C_ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old;
-    setenv(name, value.c_str(), 1);
+  explicit C_TonalisLibrary(const std::string& folder)
+      : m_handle(dlopen((folder + "/libTonalis.so").c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+  ~C_TonalisLibrary() {
+    if (m_handle) dlclose(m_handle);
   }
-  ~C_ScopedEnv() {
-    if (m_old) setenv(m_name.c_str(), m_old->c_str(), 1);
-    else unsetenv(m_name.c_str());
+  C_TonalisLibrary(const C_TonalisLibrary&) = delete;
+  C_TonalisLibrary& operator=(const C_TonalisLibrary&) = delete;
+
+  void* handle() const { return m_handle; }
+  // Sets the export of the name; leaves it null when the library did not load.
+  template <class F>
+  void Get(F* proc, const char* name) const {
+    if (m_handle) *proc = reinterpret_cast<F>(dlsym(m_handle, name));
   }
 
  private:
-  std::string m_name;
-  std::optional<std::string> m_old;
+  void* m_handle;
+};
+
+// A suite that loads its set of exports (T_Library, built from a folder,
+// with Complete()) once from the build's library folder. Each test has a
+// folder of its own, one for copies of the library folder, and one for the
+// libraries' working files (TMPDIR, set after the others are made), which
+// must be empty again after every call.
+template <class T_Library>
+class C_LibraryTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { s_lib = new T_Library(tn_test::OutDir()); }
+  static void TearDownTestSuite() {
+    delete s_lib;
+    s_lib = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(s_lib->Complete()) << dlerror(); }
+
+  tn_test::TempDir m_dir;
+  tn_test::TempDir m_libs;
+  tn_test::TempDir m_tmp;
+  tn_test::ScopedEnv m_tmpdir{"TMPDIR", m_tmp.path()};
+  static inline T_Library* s_lib = nullptr;
+};
+
+// A folder `name` in `libs` with the named files of the build's library
+// folder (paths below it), each under its own file name.
+inline std::string LibraryFolder(const tn_test::TempDir& libs, const std::string& name,
+                                 const std::vector<std::string>& files) {
+  const std::string folder = libs.file(name);
+  std::filesystem::create_directory(folder);
+  for (const std::string& f : files) {
+    std::filesystem::copy_file(tn_test::OutDir() + "/" + f,
+                               folder + "/" + std::filesystem::path(f).filename().string());
+  }
+  return folder;
+}
+
+// The messages the libraries show go to stderr and, with
+// TONALIS_MESSAGE_LOG set, to that file: the libraries have their own sink.
+class C_MessageLog {
+ public:
+  explicit C_MessageLog(const tn_test::TempDir& dir)
+      : m_path(dir.file("messages.log")), m_env("TONALIS_MESSAGE_LOG", m_path) {}
+  std::string Text() const { return tn_test::ReadFileText(m_path); }
+  void Clear() const { std::filesystem::remove(m_path); }
+
+ private:
+  std::string m_path;
+  tn_test::ScopedEnv m_env;
 };
 
 inline bool IsEmptyFolder(const std::string& path) {

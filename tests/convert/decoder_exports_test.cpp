@@ -16,25 +16,8 @@ namespace {
 using tn_test::Quote;
 using tn_test::TempDir;
 
-struct S_Sound {
-  uint32_t rate = 0;
-  uint16_t channels = 0;
-  uint32_t frames = 0;
-};
-
-S_Sound Inspect(const std::string& path) {
-  S_Sound s;
-  C_WavFileFormat format;
-  C_WavFile* file = format.OpenFile(path.c_str(), 1, 1);
-  if (!file) return s;
-  I_WavData* data = file->GetWavData();
-  s.rate = data->GetWavInfo()->GetSampleRate();
-  s.channels = data->GetWavInfo()->GetChannels();
-  const uint32_t frameBytes = s.channels * ((data->GetWavInfo()->GetContainerBits() + 7) / 8);
-  s.frames = frameBytes ? data->GetDataLength() / frameBytes : 0;
-  file->Release();
-  return s;
-}
+using convert_test::Inspect;
+using convert_test::S_SoundInfo;
 
 class ConvertDecoderExports : public ::testing::Test {
  protected:
@@ -72,7 +55,7 @@ class ConvertDecoderExports : public ::testing::Test {
 
   TempDir m_dir;
   TempDir m_tmp;
-  convert_test::C_ScopedEnv m_tmpdir{"TMPDIR", m_tmp.path()};
+  tn_test::ScopedEnv m_tmpdir{"TMPDIR", m_tmp.path()};
   std::string m_source;
   static void* s_lib;
 };
@@ -85,7 +68,7 @@ using RoadProc = int (*)(const char*, const char*, const char*, int);
 // Decoded length within a tenth of the second the encoders were given
 // (their own delay and padding included).
 void ExpectDecoded(const std::string& wav, uint32_t rate) {
-  const S_Sound s = Inspect(wav);
+  const S_SoundInfo s = Inspect(wav);
   EXPECT_EQ(s.rate, rate) << wav;
   EXPECT_EQ(s.channels, 2) << wav;
   EXPECT_NEAR(static_cast<double>(s.frames) / rate, 1.0, 0.1) << wav;
@@ -148,7 +131,7 @@ TEST_F(ConvertDecoderExports, Mp3ToSpeechResourceAndBinary) {
   ASSERT_EQ(toMdm(mp3.c_str(), mdm.c_str(), mdmBin.c_str(), 11025), 1);
   C_WavFileFormat format;
   EXPECT_EQ(format.DetectFileType(mdm.c_str()), 15);
-  const S_Sound sound = Inspect(mdm);
+  const S_SoundInfo sound = Inspect(mdm);
   EXPECT_EQ(sound.rate, 11025u);
   EXPECT_EQ(sound.channels, 1);
   EXPECT_NEAR(sound.frames, 11025.0, 11025 * 0.1);

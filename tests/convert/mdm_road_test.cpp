@@ -13,13 +13,14 @@
 
 #include "formats/wav_file_format.h"
 #include "tests/convert/convert_test_util.h"
+#include "tests/support/speech_container.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-using convert_test::C_ScopedEnv;
+using tn_test::ScopedEnv;
 using tn_test::Quote;
 using tn_test::TempDir;
 
@@ -27,37 +28,8 @@ using PathsProc = int (*)(const char*, const char*, const char*);
 using PathsRateProc = int (*)(const char*, const char*, const char*, int);
 using TwoPathsProc = int (*)(const char*, const char*);
 
-uint32_t U32(const Bytes& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
-// The frame data as the resource's "MFRM" chunk names it.
-Bytes FrameDataOf(const Bytes& file) {
-  if (file.size() < 62) return {};
-  const uint32_t chunk = U32(file, 28);
-  if (uint64_t{chunk} + 14 > file.size() || std::memcmp(file.data() + chunk, "MFRM", 4) != 0) return {};
-  const uint32_t offset = U32(file, chunk + 6), length = U32(file, chunk + 10);
-  if (uint64_t{offset} + length > file.size()) return {};
-  return Bytes(file.begin() + offset, file.begin() + offset + length);
-}
-
-struct S_Sound {
-  uint32_t rate = 0;
-  uint16_t channels = 0;
-  int events = 0;
-};
-
-S_Sound Inspect(const std::string& path) {
-  S_Sound s;
-  C_WavFileFormat format;
-  C_WavFile* file = format.OpenFile(path.c_str(), 1, 1);
-  if (!file) return s;
-  s.rate = file->GetWavData()->GetWavInfo()->GetSampleRate();
-  s.channels = file->GetWavData()->GetWavInfo()->GetChannels();
-  s.events = file->GetWavData()->GetActionEventMgr()->GetEventList()->GetCount();
-  file->Release();
-  return s;
-}
+using convert_test::Inspect;
+using convert_test::S_SoundInfo;
 
 // sox's reading of a WAV file as 16-bit signed mono samples.
 bool SoxSamples(const std::string& wav, const std::string& raw, std::vector<int16_t>* out) {
@@ -97,7 +69,7 @@ class ConvertMdmRoad : public ::testing::Test {
     C_WavFileFormat format;
     EXPECT_EQ(format.DetectFileType(mdm.c_str()), 15);
     EXPECT_EQ(Inspect(mdm).rate, rate);
-    const Bytes frames = FrameDataOf(tn_test::ReadFileBytes(mdm));
+    const Bytes frames = tn_test::ContainerFrameData(tn_test::ReadFileBytes(mdm));
     ASSERT_FALSE(frames.empty());
     Bytes expected = {'K', 'M', 'd', 'M', static_cast<uint8_t>(rate), static_cast<uint8_t>(rate >> 8)};
     expected.insert(expected.end(), frames.begin(), frames.end());
@@ -109,7 +81,7 @@ class ConvertMdmRoad : public ::testing::Test {
 
   TempDir m_dir;
   TempDir m_tmp;
-  C_ScopedEnv m_tmpdir{"TMPDIR", m_tmp.path()};
+  ScopedEnv m_tmpdir{"TMPDIR", m_tmp.path()};
   PathsProc wavToMdm = nullptr;
   PathsRateProc wavToMdmWithResample = nullptr;
   TwoPathsProc mdmToWav = nullptr;
@@ -152,7 +124,7 @@ TEST_F(ConvertMdmRoad, MdmToWavGivesTheSourceBack) {
   ASSERT_EQ(wavToMdm(wav.c_str(), mdm.c_str(), m_dir.file("voice.bin").c_str()), 1);
   const std::string back = m_dir.file("back.wav");
   ASSERT_EQ(mdmToWav(mdm.c_str(), back.c_str()), 1);
-  const S_Sound sound = Inspect(back);
+  const S_SoundInfo sound = Inspect(back);
   EXPECT_EQ(sound.rate, 11025u);
   EXPECT_EQ(sound.channels, 1);
   EXPECT_EQ(C_WavFileFormat().DetectFileType(back.c_str()), 2);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,7 +21,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using convert_test::C_ScopedEnv;
+using convert_test::C_MessageLog;
+using tn_test::ScopedEnv;
 using melody_test::Bytes;
 using tn_test::TempDir;
 
@@ -35,7 +35,7 @@ using PathsRate = int (*)(const char*, const char*, int);
 
 // One loaded copy of libTonalis.so and its melody and XMF exports.
 struct S_Tonalis {
-  void* handle = nullptr;
+  convert_test::C_TonalisLibrary library;
   TwoPaths midToImf = nullptr;
   ThreeInts byChip = nullptr;
   TwoPaths midToXmf = nullptr;
@@ -47,60 +47,26 @@ struct S_Tonalis {
   FivePaths xmfForPlay = nullptr;
   OnePath kind = nullptr;
 
-  explicit S_Tonalis(const std::string& folder) {
-    handle = dlopen((folder + "/libTonalis.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return;
-    auto get = [&](auto* proc, const char* name) {
-      *proc = reinterpret_cast<std::decay_t<decltype(*proc)>>(dlsym(handle, name));
-    };
-    get(&midToImf, "ConvertMIDToIMF");
-    get(&byChip, "ConvertMIDToIMFByChipItem");
-    get(&midToXmf, "ConvertMIDToXMF");
-    get(&wavToXmf, "ConvertWAVToXMF");
-    get(&wavToXmfWithResample, "ConvertWAVToXMFWithResample");
-    get(&xmfToMid, "ConvertXMFToMID");
-    get(&xmfToWav, "ConvertXMFToWAV");
-    get(&xmfToMidAndDls, "ConvertXMFToMIDAndDLS");
-    get(&xmfForPlay, "ConvertXMFToMIDAndDLSForPlay");
-    get(&kind, "GetXMFResourceType");
-  }
-  ~S_Tonalis() {
-    if (handle) dlclose(handle);
+  explicit S_Tonalis(const std::string& folder) : library(folder) {
+    library.Get(&midToImf, "ConvertMIDToIMF");
+    library.Get(&byChip, "ConvertMIDToIMFByChipItem");
+    library.Get(&midToXmf, "ConvertMIDToXMF");
+    library.Get(&wavToXmf, "ConvertWAVToXMF");
+    library.Get(&wavToXmfWithResample, "ConvertWAVToXMFWithResample");
+    library.Get(&xmfToMid, "ConvertXMFToMID");
+    library.Get(&xmfToWav, "ConvertXMFToWAV");
+    library.Get(&xmfToMidAndDls, "ConvertXMFToMIDAndDLS");
+    library.Get(&xmfForPlay, "ConvertXMFToMIDAndDLSForPlay");
+    library.Get(&kind, "GetXMFResourceType");
   }
   bool Complete() const {
-    return handle && midToImf && byChip && midToXmf && wavToXmf && wavToXmfWithResample && xmfToMid && xmfToWav &&
+    return library.handle() && midToImf && byChip && midToXmf && wavToXmf && wavToXmfWithResample && xmfToMid && xmfToWav &&
            xmfToMidAndDls && xmfForPlay && kind;
   }
 };
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The libraries' messages, through TONALIS_MESSAGE_LOG.
-class C_MessageLog {
- public:
-  explicit C_MessageLog(const TempDir& dir) : m_path(dir.file("messages.log")), m_env("TONALIS_MESSAGE_LOG", m_path) {}
-  std::string Text() const { return ReadText(m_path); }
-  void Clear() const { fs::remove(m_path); }
-
- private:
-  std::string m_path;
-  C_ScopedEnv m_env;
-};
-
-class MelodyExports : public ::testing::Test {
+class MelodyExports : public convert_test::C_LibraryTest<S_Tonalis> {
  protected:
-  static void SetUpTestSuite() { s_lib = new S_Tonalis(tn_test::OutDir()); }
-  static void TearDownTestSuite() {
-    delete s_lib;
-    s_lib = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(s_lib->Complete()) << dlerror(); }
-
   std::string Write(const std::string& name, const Bytes& bytes) {
     const std::string path = m_dir.file(name);
     EXPECT_TRUE(tn_test::WriteFileBytes(path, bytes));
@@ -119,27 +85,16 @@ class MelodyExports : public ::testing::Test {
   // the named stand-in variants (folder/file).
   std::string LibraryCopy(const std::string& name, const std::vector<std::string>& libraries,
                           const std::vector<std::string>& variants = {}) const {
-    const std::string folder = m_libs.file(name);
-    fs::create_directory(folder);
-    for (const std::string& l : libraries) fs::copy_file(tn_test::OutDir() + "/" + l, folder + "/" + l);
-    for (const std::string& v : variants) {
-      fs::copy_file(tn_test::OutDir() + "/stand-in-variants/" + v, folder + "/" + fs::path(v).filename().string());
-    }
-    return folder;
+    std::vector<std::string> files = libraries;
+    for (const std::string& v : variants) files.push_back("stand-in-variants/" + v);
+    return convert_test::LibraryFolder(m_libs, name, files);
   }
   // An XMF of kind 7: a MIDI file and its DLS file.
   std::string MidiWithDlsXmf(const std::string& name, const Bytes& smf) {
     const Bytes content = standin::FormatSmfWithDls(smf, melody_test::Dls());
     return Write(name, FormatXMF(standin::kSmfWithDlsFormatId, 0, 0, content.data(), content.size()));
   }
-
-  TempDir m_dir;
-  TempDir m_libs;
-  TempDir m_tmp;
-  C_ScopedEnv m_tmpdir{"TMPDIR", m_tmp.path()};
-  static S_Tonalis* s_lib;
 };
-S_Tonalis* MelodyExports::s_lib = nullptr;
 
 // The melody road: song.mid and the clips it calls become an MBN bundle in
 // an XMF; the clips' binaries are in it; the melody comes back as MIDI.
@@ -284,10 +239,10 @@ TEST_F(MelodyExports, MidiToImfWritesTheImfAndItsHeader) {
 // The three values reach the melody tool unchanged; its result gives 1 or 0.
 TEST_F(MelodyExports, ChipItemPassesItsValuesOn) {
   const std::string trace = m_dir.file("trace.txt");
-  C_ScopedEnv env("TONALIS_STANDIN_PAVOREL_TRACE", trace);
+  ScopedEnv env("TONALIS_STANDIN_PAVOREL_TRACE", trace);
   EXPECT_EQ(s_lib->byChip(7, -2, 3), 1);
   EXPECT_EQ(s_lib->byChip(0, 1, 2), 0);
-  EXPECT_EQ(ReadText(trace), "ConvertMelodyToIMFByChip 7 -2 3\nConvertMelodyToIMFByChip 0 1 2\n");
+  EXPECT_EQ(tn_test::ReadFileText(trace), "ConvertMelodyToIMFByChip 7 -2 3\nConvertMelodyToIMFByChip 0 1 2\n");
 
   const std::string none = LibraryCopy("no-pavorel", {"libTonalis.so", "libAttrion.so"});
   C_MessageLog log(m_libs);
@@ -354,7 +309,7 @@ TEST_F(MelodyExports, XmfToMidAndDlsForPlay) {
 
   // The DLS step answers 2: that result comes back and all four go.
   {
-    C_ScopedEnv steer("TONALIS_STANDIN_FIXEDDLS_RESULT", "2");
+    ScopedEnv steer("TONALIS_STANDIN_FIXEDDLS_RESULT", "2");
     EXPECT_EQ(s_lib->xmfForPlay(xmf.c_str(), midi.c_str(), dls.c_str(), playMidi.c_str(), playDls.c_str()), 2);
     ExpectFolder({"song.xmf"});
   }

@@ -21,7 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using convert_test::C_ScopedEnv;
+using tn_test::ScopedEnv;
 using melody_test::Bytes;
 using tn_test::TempDir;
 
@@ -51,7 +51,7 @@ class MelodyTool : public ::testing::Test {
 
   TempDir m_dir;
   TempDir m_tmp;
-  C_ScopedEnv m_tmpdir{"TMPDIR", m_tmp.path()};
+  ScopedEnv m_tmpdir{"TMPDIR", m_tmp.path()};
   tn_test::RecordingSink m_sink;
 };
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/byte_reader.h"
 #include "formats/wav_file_format.h"
 #include "tests/convert/convert_test_util.h"
+#include "tests/support/speech_container.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -26,22 +26,17 @@ using PathsProc = int (*)(const char*, const char*, const char*);
 using CutProc = int (*)(const char*, const char*, int);
 
 struct S_Tonalis {
-  void* handle = nullptr;
+  convert_test::C_TonalisLibrary library;
   TwoPathsProc mdmToWav = nullptr;
   PathsProc wavToApm = nullptr;
   CutProc cut = nullptr;
 
-  explicit S_Tonalis(const std::string& folder) {
-    handle = dlopen((folder + "/libTonalis.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return;
-    mdmToWav = reinterpret_cast<TwoPathsProc>(dlsym(handle, "ConvertMDMToWAV"));
-    wavToApm = reinterpret_cast<PathsProc>(dlsym(handle, "ConvertWAVToAPM"));
-    cut = reinterpret_cast<CutProc>(dlsym(handle, "RbfCutToFitSize"));
+  explicit S_Tonalis(const std::string& folder) : library(folder) {
+    library.Get(&mdmToWav, "ConvertMDMToWAV");
+    library.Get(&wavToApm, "ConvertWAVToAPM");
+    library.Get(&cut, "RbfCutToFitSize");
   }
-  ~S_Tonalis() {
-    if (handle) dlclose(handle);
-  }
-  bool Complete() const { return handle && mdmToWav && wavToApm && cut; }
+  bool Complete() const { return library.handle() && mdmToWav && wavToApm && cut; }
 };
 
 // A sound as 12-bit unsigned mono samples, with its rate.
@@ -77,14 +72,6 @@ double SnrDb(const std::vector<uint16_t>& ref, const std::vector<uint16_t>& got)
   return noise == 0 ? 200.0 : 10 * std::log10(signal / noise);
 }
 
-// The "MFRM" frame data of a speech container.
-Bytes FrameData(const Bytes& file) {
-  if (file.size() < 76) return {};
-  const uint32_t offset = GetU32(file.data() + 68), length = GetU32(file.data() + 72);
-  if (offset > file.size() || length > file.size() - offset) return {};
-  return Bytes(file.begin() + offset, file.begin() + offset + length);
-}
-
 Bytes Rbf(const char* tag, uint16_t rate, const Bytes& payload) {
   Bytes b(tag, tag + 4);
   b.push_back(static_cast<uint8_t>(rate));
@@ -93,13 +80,8 @@ Bytes Rbf(const char* tag, uint16_t rate, const Bytes& payload) {
   return b;
 }
 
-class ConvertRbfExports : public ::testing::Test {
+class ConvertRbfExports : public convert_test::C_LibraryTest<S_Tonalis> {
  protected:
-  static void SetUpTestSuite() { s_lib = new S_Tonalis(tn_test::OutDir()); }
-  static void TearDownTestSuite() {
-    delete s_lib;
-    s_lib = nullptr;
-  }
   void SetUp() override {
     ASSERT_TRUE(s_lib->Complete()) << dlerror();
     m_wav = m_dir.file("voice.wav");
@@ -114,19 +96,14 @@ class ConvertRbfExports : public ::testing::Test {
     if (!file) return {};
     EXPECT_EQ(file->SaveAs(15, mdm.c_str()), 1);
     file->Release();
-    const Bytes frames = FrameData(tn_test::ReadFileBytes(mdm));
+    const Bytes frames = tn_test::ContainerFrameData(tn_test::ReadFileBytes(mdm));
     fs::remove(mdm);
     return frames;
   }
   void TearDown() override { EXPECT_TRUE(convert_test::IsEmptyFolder(m_tmp.path())); }
 
-  TempDir m_dir;
-  TempDir m_tmp;
-  convert_test::C_ScopedEnv m_tmpdir{"TMPDIR", m_tmp.path()};
   std::string m_wav;
-  static S_Tonalis* s_lib;
 };
-S_Tonalis* ConvertRbfExports::s_lib = nullptr;
 
 // The resource converter's chip binary of an APM resource is a "KADM"
 // resource: rendered back it is as long as the sound (its silence words

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "formats/wav_file_format.h"
@@ -16,8 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using convert_test::C_ScopedEnv;
-using tn_test::TempDir;
+using convert_test::C_MessageLog;
 
 using PathsProc = int (*)(const char*, const char*, const char*);
 using PathsRateProc = int (*)(const char*, const char*, const char*, int);
@@ -27,7 +24,7 @@ using OrnProc = int (*)(const char*, const char*, const char*, int, int, int, in
 
 // One loaded copy of libTonalis.so and the exports the tests call.
 struct S_Tonalis {
-  void* handle = nullptr;
+  convert_test::C_TonalisLibrary library;
   PathsProc wavToApm = nullptr;
   PathsRateProc wavToApmWithResample = nullptr;
   PathsRateProc wavToMdmWithResample = nullptr;
@@ -35,70 +32,23 @@ struct S_Tonalis {
   TwoPathsProc mdmToWav = nullptr;
   OrnProc wavToOrn = nullptr;
 
-  explicit S_Tonalis(const std::string& folder) {
-    handle = dlopen((folder + "/libTonalis.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return;
-    wavToApm = reinterpret_cast<PathsProc>(dlsym(handle, "ConvertWAVToAPM"));
-    wavToApmWithResample = reinterpret_cast<PathsRateProc>(dlsym(handle, "ConvertWAVToAPMWithResample"));
-    wavToMdmWithResample = reinterpret_cast<PathsRateProc>(dlsym(handle, "ConvertWAVToMDMWithResample"));
-    checkSupport = reinterpret_cast<PathProc>(dlsym(handle, "CheckSupportWavFile"));
-    mdmToWav = reinterpret_cast<TwoPathsProc>(dlsym(handle, "ConvertMDMToWAV"));
-    wavToOrn = reinterpret_cast<OrnProc>(dlsym(handle, "ConvertWAVToORN"));
-  }
-  ~S_Tonalis() {
-    if (handle) dlclose(handle);
+  explicit S_Tonalis(const std::string& folder) : library(folder) {
+    library.Get(&wavToApm, "ConvertWAVToAPM");
+    library.Get(&wavToApmWithResample, "ConvertWAVToAPMWithResample");
+    library.Get(&wavToMdmWithResample, "ConvertWAVToMDMWithResample");
+    library.Get(&checkSupport, "CheckSupportWavFile");
+    library.Get(&mdmToWav, "ConvertMDMToWAV");
+    library.Get(&wavToOrn, "ConvertWAVToORN");
   }
   bool Complete() const {
-    return handle && wavToApm && wavToApmWithResample && wavToMdmWithResample && checkSupport && mdmToWav && wavToOrn;
+    return library.handle() && wavToApm && wavToApmWithResample && wavToMdmWithResample && checkSupport && mdmToWav &&
+           wavToOrn;
   }
 };
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+class ConvertRoad : public convert_test::C_LibraryTest<S_Tonalis> {};
 
-// The messages the libraries show go to stderr and, with
-// TONALIS_MESSAGE_LOG set, to that file: the libraries have their own sink.
-class C_MessageLog {
- public:
-  explicit C_MessageLog(const TempDir& dir) : m_path(dir.file("messages.log")), m_env("TONALIS_MESSAGE_LOG", m_path) {}
-  std::string Text() const { return ReadText(m_path); }
-  void Clear() const { fs::remove(m_path); }
-
- private:
-  std::string m_path;
-  C_ScopedEnv m_env;
-};
-
-class ConvertRoad : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { s_lib = new S_Tonalis(tn_test::OutDir()); }
-  static void TearDownTestSuite() {
-    delete s_lib;
-    s_lib = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(s_lib->Complete()) << dlerror(); }
-
-  TempDir m_dir;
-  // Working files of the libraries go to a folder of the test, which must
-  // be empty again after every call.
-  TempDir m_tmp;
-  C_ScopedEnv m_tmpdir{"TMPDIR", m_tmp.path()};
-  static S_Tonalis* s_lib;
-};
-S_Tonalis* ConvertRoad::s_lib = nullptr;
-
-uint32_t RateOf(const std::string& path) {
-  C_WavFileFormat format;
-  C_WavFile* file = format.OpenFile(path.c_str(), 1, 1);
-  if (!file) return 0;
-  const uint32_t rate = file->GetWavData()->GetWavInfo()->GetSampleRate();
-  file->Release();
-  return rate;
-}
+uint32_t RateOf(const std::string& path) { return convert_test::Inspect(path).rate; }
 
 TEST_F(ConvertRoad, WavToApmBinaryAndHeaderAtEachRate) {
   std::vector<std::pair<std::string, std::string>> sources;
@@ -205,11 +155,7 @@ TEST_F(ConvertRoad, FailuresLeaveNoPartialOutput) {
 // A copy of the library folder without libSonbay.so: the road stops at the
 // converter's loading, with its message, and takes its resource back.
 TEST_F(ConvertRoad, MissingResourceConverterShowsItsMessage) {
-  const std::string libs = m_dir.file("libs");
-  fs::create_directory(libs);
-  for (const char* name : {"libTonalis.so", "libAttrion.so"}) {
-    fs::copy_file(tn_test::OutDir() + "/" + name, libs + "/" + name);
-  }
+  const std::string libs = convert_test::LibraryFolder(m_dir, "libs", {"libTonalis.so", "libAttrion.so"});
   C_MessageLog log(m_dir);
   S_Tonalis copy(libs);
   ASSERT_TRUE(copy.Complete()) << dlerror();

@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,7 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using convert_test::C_ScopedEnv;
+using tn_test::ScopedEnv;
 using tn_test::TempDir;
 using Bytes = std::vector<uint8_t>;
 
@@ -31,22 +29,17 @@ using OrnProc = int (*)(const char*, const char*, const char*, int, int, int, in
 using ModeProc = int (*)(const char*, const char*, const char*, int, int);
 
 struct S_Tonalis {
-  void* handle = nullptr;
+  convert_test::C_TonalisLibrary library;
   OrnProc wavToOrn = nullptr;
   ModeProc wavToTrx = nullptr;
   ModeProc wavToKlp = nullptr;
 
-  explicit S_Tonalis(const std::string& folder) {
-    handle = dlopen((folder + "/libTonalis.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return;
-    wavToOrn = reinterpret_cast<OrnProc>(dlsym(handle, "ConvertWAVToORN"));
-    wavToTrx = reinterpret_cast<ModeProc>(dlsym(handle, "ConvertWAVToTRX"));
-    wavToKlp = reinterpret_cast<ModeProc>(dlsym(handle, "ConvertWAVToKLP"));
+  explicit S_Tonalis(const std::string& folder) : library(folder) {
+    library.Get(&wavToOrn, "ConvertWAVToORN");
+    library.Get(&wavToTrx, "ConvertWAVToTRX");
+    library.Get(&wavToKlp, "ConvertWAVToKLP");
   }
-  ~S_Tonalis() {
-    if (handle) dlclose(handle);
-  }
-  bool Complete() const { return handle && wavToOrn && wavToTrx && wavToKlp; }
+  bool Complete() const { return library.handle() && wavToOrn && wavToTrx && wavToKlp; }
 
   // One of the three exports, by resource type.
   int Convert(E_ResType type, const std::string& wav, const std::string& res, const std::string& bin, int rate,
@@ -61,13 +54,6 @@ struct S_Tonalis {
     }
   }
 };
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 double SnrDb(const std::vector<int16_t>& ref, const std::vector<int16_t>& test) {
   double signal = 0, noise = 0;
@@ -96,31 +82,13 @@ const S_Type kTypes[] = {
     {kResKlp, ".klp", "KLPC", 0x201, "Lintcodec Encode count=", 14.0},
 };
 
-class ConvertVocoderExports : public ::testing::Test {
+class ConvertVocoderExports : public convert_test::C_LibraryTest<S_Tonalis> {
  protected:
-  static void SetUpTestSuite() { s_lib = new S_Tonalis(tn_test::OutDir()); }
-  static void TearDownTestSuite() {
-    delete s_lib;
-    s_lib = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(s_lib->Complete()) << dlerror(); }
-
   // A copy of the library folder with the named files of the build.
   std::string LibraryCopy(const std::string& name, const std::vector<std::string>& files) const {
-    const std::string folder = m_libs.file(name);
-    fs::create_directory(folder);
-    for (const std::string& f : files)
-      fs::copy_file(tn_test::OutDir() + "/" + f, folder + "/" + fs::path(f).filename().string());
-    return folder;
+    return convert_test::LibraryFolder(m_libs, name, files);
   }
-
-  TempDir m_dir;
-  TempDir m_libs;
-  TempDir m_tmp;
-  C_ScopedEnv m_tmpdir{"TMPDIR", m_tmp.path()};
-  static S_Tonalis* s_lib;
 };
-S_Tonalis* ConvertVocoderExports::s_lib = nullptr;
 
 // Each export writes the resource, the binary and its header; the binary is
 // the resource's frame data behind its tag and rate; the events come along;
@@ -131,7 +99,7 @@ TEST_F(ConvertVocoderExports, WavToResourceAndBinary) {
   const std::string wav = m_dir.file("in.wav");
   ASSERT_TRUE(convert_test::WriteEventWav(wav, source, 16000, {{1, 1600, 4}, {2, 6400, 8}}));
   const std::string trace = m_dir.file("trace.txt");
-  C_ScopedEnv traceEnv("TONALIS_STANDIN_CODEC_TRACE", trace);
+  ScopedEnv traceEnv("TONALIS_STANDIN_CODEC_TRACE", trace);
   for (const S_Type& t : kTypes) {
     for (const auto& [rate, saved] : {std::pair{0, 16000u}, {8000, 8000u}}) {
       SCOPED_TRACE(std::string(t.ext) + " at " + std::to_string(rate));
@@ -139,7 +107,7 @@ TEST_F(ConvertVocoderExports, WavToResourceAndBinary) {
       const std::string res = m_dir.file(std::string("out") + t.ext);
       const std::string bin = m_dir.file("out.bin");
       ASSERT_EQ(s_lib->Convert(t.type, wav, res, bin, rate, t.mode), 1);
-      EXPECT_NE(ReadText(trace).find(t.trace), std::string::npos) << ReadText(trace);
+      EXPECT_NE(tn_test::ReadFileText(trace).find(t.trace), std::string::npos) << tn_test::ReadFileText(trace);
 
       C_WavFileFormat format;
       EXPECT_EQ(format.DetectFileType(res.c_str()), t.type);
@@ -176,7 +144,7 @@ TEST_F(ConvertVocoderExports, WavToResourceAndBinary) {
   fs::remove(trace);
   ASSERT_EQ(s_lib->Convert(kResTrx, wav, m_dir.file("m.trx"), m_dir.file("m.bin"), 0, 0x101), 1);
   ASSERT_EQ(s_lib->Convert(kResKlp, wav, m_dir.file("m.klp"), m_dir.file("m.bin"), 0, 0x201), 1);
-  const std::string calls = ReadText(trace);
+  const std::string calls = tn_test::ReadFileText(trace);
   EXPECT_NE(calls.find("TRX_Encode count=8000 mode=1\n"), std::string::npos) << calls;
   EXPECT_NE(calls.find("Lintcodec Encode count=8000 mode=3 option=1\n"), std::string::npos) << calls;
 }
@@ -213,12 +181,12 @@ TEST_F(ConvertVocoderExports, MissingCodecLibraryFailsCleanly) {
     files.insert(files.end(), c.extra.begin(), c.extra.end());
     const std::string folder = LibraryCopy(std::string("no") + (c.ext + 1), files);
     const std::string log = m_dir.file("messages.log");
-    C_ScopedEnv logEnv("TONALIS_MESSAGE_LOG", log);
+    ScopedEnv logEnv("TONALIS_MESSAGE_LOG", log);
     S_Tonalis copy(folder);
     ASSERT_TRUE(copy.Complete()) << dlerror();
     const std::string res = m_dir.file(std::string("out") + c.ext), bin = m_dir.file("out.bin");
     EXPECT_EQ(copy.Convert(c.type, wav, res, bin, 0, 0), 0);
-    const std::string text = ReadText(log);
+    const std::string text = tn_test::ReadFileText(log);
     EXPECT_EQ(text.substr(0, c.message.size()), c.message) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;  // one box: "\r\n" inside, "\n" after
     for (const std::string& p : {res, bin, bin + ".h"}) EXPECT_FALSE(tn_test::FileExists(p)) << p;

@@ -6,14 +6,9 @@
 // record layouts) and must play exactly the preview; malformed files fail.
 // Built twice: against tn_core and against the resource converter's sb_core.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +24,7 @@
 #include "formats/sam_file.h"
 #include "formats/wav_file_format.h"
 #include "tests/formats/eam_stream_walker.h"
+#include "tests/formats/format_test_util.h"
 #include "tests/support/test_support.h"
 
 #if TN_RESCONV_BUILD
@@ -39,82 +35,8 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace format_test;
 using eam_test::E_Layout;
-using Segments = std::vector<std::pair<uint32_t, uint32_t>>;
-
-struct S_Event {
-  uint32_t position;
-  int type;
-  int value;
-};
-
-bool operator==(const S_Event& a, const S_Event& b) {
-  return a.position == b.position && a.type == b.type && a.value == b.value;
-}
-
-// ---- sounds ----
-
-// Tone, a silent gap, a modulated tone: 16-bit signed at 8000 Hz, with
-// 10 ms fades around the pause as speech has.
-std::vector<int16_t> SpeechLike(size_t frames) {
-  std::vector<int16_t> s(frames, 0);
-  const size_t a = frames * 3 / 8, b = frames * 5 / 8;
-  auto fade = [](size_t from, size_t to, size_t i) { return std::min(1.0, std::min(i - from, to - 1 - i) / 80.0); };
-  for (size_t i = 0; i < frames; ++i) {
-    const double t = static_cast<double>(i) / 8000.0;
-    double v = 0;
-    if (i < a) {
-      v = (0.3 * std::sin(2 * M_PI * 440 * t) + 0.15 * std::sin(2 * M_PI * 1250 * t)) * fade(0, a, i);
-    } else if (i >= b) {
-      v = 0.45 * std::sin(2 * M_PI * 700 * t) * (0.6 + 0.4 * std::sin(2 * M_PI * 3 * t)) * fade(b, frames, i);
-    }
-    s[i] = static_cast<int16_t>(std::lround(v * 32767));
-  }
-  return s;
-}
-
-C_WavData* MakeSound(const std::vector<int16_t>& interleaved, uint16_t channels, uint32_t rate = 8000) {
-  auto* d = new C_WavData;
-  const uint32_t bytes = static_cast<uint32_t>(interleaved.size() * 2);
-  d->SetData(interleaved.data(), bytes);
-  d->SetFormat(rate, bytes, channels, 16, 16, 1);
-  return d;
-}
-
-void AddEvents(C_WavData* d, const std::vector<S_Event>& events) {
-  d->GetActionEventMgr()->SetSampleRate(d->GetWavInfo()->GetSampleRate());
-  for (const S_Event& e : events) d->GetActionEventMgr()->AddEventAtSample(e.type, e.position, nullptr, e.value);
-}
-
-void SetSilences(C_WavData* d, const Segments& segments) {
-  C_SilenceList list;
-  for (auto [a, b] : segments) list.Add(new C_SilenceSegment(a, b));
-  d->SetSilenceList(&list);
-}
-
-std::vector<uint16_t> Words(I_WavData* d) {
-  std::vector<uint16_t> w(d->GetDataLength() / 2);
-  if (!w.empty()) std::memcpy(w.data(), d->GetData(), w.size() * 2);
-  return w;
-}
-
-std::vector<S_Event> EventsOf(I_WavData* d) {
-  std::vector<S_Event> out;
-  I_ActionEventList* list = d->GetActionEventMgr()->GetEventList();
-  for (int i = 0; i < list->GetCount(); ++i) {
-    I_ActionEvent* e = list->GetAt(i);
-    out.push_back({e->GetSamplePos(), e->GetType(), e->GetValue()});
-  }
-  return out;
-}
-
-Segments SilencesOf(I_WavData* d) {
-  Segments out;
-  I_SilenceList* list = d->GetSilenceList();
-  for (int i = 0; i < list->GetCount(); ++i) out.emplace_back(list->GetAt(i)->GetStart(), list->GetAt(i)->GetEnd());
-  return out;
-}
 
 // ---- the types ----
 
@@ -137,14 +59,7 @@ const S_Type kTypes[] = {
     {kResSam, ".SAM", "KSAM", 2, 12, E_Layout::kSam, 2047, 20, 0},
 };
 
-const S_Type& TypeOf(E_ResType type) {
-  for (const S_Type& t : kTypes) {
-    if (t.type == type) return t;
-  }
-  return kTypes[0];
-}
-
-std::string NameOf(const S_Type& t) { return std::to_string(t.type) + t.ext; }
+const S_Type& TypeOf(E_ResType type) { return FindType(kTypes, type); }
 
 // The working samples a type stores in its source section.
 std::vector<uint16_t> Reference(C_WavData* d, const S_Type& t) {
@@ -159,88 +74,11 @@ std::vector<uint16_t> Reference(C_WavData* d, const S_Type& t) {
 
 double SnrDb(const std::vector<uint16_t>& ref, const std::vector<uint16_t>& got, uint16_t bits) {
   const double mid = bits == 16 ? 32768.0 : 2048.0;
-  double signal = 0, noise = 0;
-  for (size_t i = 0; i < ref.size(); ++i) {
-    const double r = ref[i] - mid;
-    const double g = i < got.size() ? got[i] - mid : 0.0;
-    signal += r * r;
-    noise += (r - g) * (r - g);
-  }
-  return noise == 0 ? 200.0 : 10 * std::log10(signal / noise);
-}
-
-struct S_FileDeleter {
-  void operator()(C_WavFile* f) const {
-    if (f) f->Release();
-  }
-};
-using FilePtr = std::unique_ptr<C_WavFile, S_FileDeleter>;
-
-C_WavFile* NewClass(E_ResType type) {
-  const S_WavFileFormatRow* row = FindWavFileFormatRow(type);
-  return row ? row->create() : nullptr;
-}
-
-FilePtr Open(const std::string& path, int loadArgument = 0) {
-  C_WavFileFormat format;
-  return FilePtr(format.OpenFile(path.c_str(), 1, loadArgument));
-}
-
-E_ResType Detect(const std::string& path) {
-  C_WavFileFormat format;
-  return format.DetectFileType(path.c_str());
-}
-
-Bytes FrameData(const Bytes& file) {
-  if (file.size() < 76) return {};
-  const uint32_t offset = GetU32(file.data() + 62 + 6), length = GetU32(file.data() + 62 + 10);
-  if (offset > file.size() || length > file.size() - offset) return {};
-  return Bytes(file.begin() + offset, file.begin() + offset + length);
+  return SnrDbCentred(ref, got, [mid](uint16_t v) { return v - mid; });
 }
 
 eam_test::S_Played Play(const S_Type& t, const Bytes& file) {
   return eam_test::Walk(t.layout, FrameData(file), t.startLevel);
-}
-
-size_t CountFiles(const std::string& dir) {
-  size_t n = 0;
-  for (auto& entry : std::filesystem::directory_iterator(dir)) {
-    (void)entry;
-    ++n;
-  }
-  return n;
-}
-
-struct S_Le {
-  Bytes b;
-  S_Le& tag(const char* t) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(t[i]));
-    return *this;
-  }
-  S_Le& u8(uint8_t v) {
-    b.push_back(v);
-    return *this;
-  }
-  S_Le& u16(uint16_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-    return *this;
-  }
-  S_Le& u32(uint32_t v) {
-    u16(static_cast<uint16_t>(v));
-    return u16(static_cast<uint16_t>(v >> 16));
-  }
-};
-
-Bytes Slice(const Bytes& b, size_t at, size_t n) {
-  if (at > b.size()) return {};
-  return Bytes(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(std::min(b.size(), at + n)));
-}
-
-Bytes SaveBytes(C_WavData* sound, const S_Type& t, const tn_test::TempDir& dir, const std::string& name) {
-  const std::string path = dir.file(name + t.ext);
-  if (sound->SaveAs(t.type, path.c_str()) != 1) return {};
-  return tn_test::ReadFileBytes(path);
 }
 
 // The frames a preview holds.
@@ -519,14 +357,9 @@ TEST(EAM_SUITE, EamAndAd4Records) {
 TEST(EAM_SUITE, SamBlocks) {
   tn_test::TempDir dir;
   const S_Type& t = TypeOf(kResSam);
-  std::vector<int16_t> stereo;
   const std::vector<int16_t> left = tn_test::Sine(300, 8000, 2900, 0.5);
   const std::vector<int16_t> right = tn_test::Sine(900, 8000, 2900, 0.2);
-  for (size_t i = 0; i < left.size(); ++i) {
-    stereo.push_back(left[i]);
-    stereo.push_back(right[i]);
-  }
-  C_WavData* two = MakeSound(stereo, 2);
+  C_WavData* two = MakeSound(Interleave(left, right), 2);
   const std::vector<uint16_t> ref = Reference(two, t);
   const Bytes data = FrameData(SaveBytes(two, t, dir, "apart"));
   const eam_test::S_Played p = eam_test::Walk(t.layout, data, t.startLevel);
@@ -540,13 +373,8 @@ TEST(EAM_SUITE, SamBlocks) {
   EXPECT_GE(n, 2900u - 2048);
   EXPECT_EQ(p.records[2].bytes, n + 5);
   EXPECT_EQ(((data[2048 + 8 + 1] & 3) << 8 | data[2048 + 8 + 2]) + 1u, n);
-  std::vector<uint16_t> l, r, refL, refR;
-  for (size_t i = 0; i + 1 < ref.size(); i += 2) {
-    refL.push_back(ref[i]);
-    refR.push_back(ref[i + 1]);
-    l.push_back(p.samples[i]);
-    r.push_back(p.samples[i + 1]);
-  }
+  const auto [refL, refR] = Deinterleave(ref);
+  const auto [l, r] = Deinterleave(p.samples);
   EXPECT_GE(SnrDb(refL, l, 12), 24);
   EXPECT_GE(SnrDb(refR, r, 12), 18);
   two->Release();
@@ -712,42 +540,30 @@ TEST(EAM_SUITE, PamPeriods) {
 // header already shows it), without a crash.
 TEST(EAM_SUITE, MalformedFilesFailCleanly) {
   tn_test::TempDir dir;
-  struct S_Patch {
-    const char* name;
-    std::function<void(Bytes&)> apply;
-    bool headerLevel;
-  };
-  auto truncate = [](size_t keep) { return [keep](Bytes& b) { b.resize(std::min(b.size(), keep)); }; };
-  auto put32 = [](size_t at, uint32_t v) { return [at, v](Bytes& b) { PutU32(b.data() + at, v); }; };
-  auto put16 = [](size_t at, uint16_t v) { return [at, v](Bytes& b) { PutU16(b.data() + at, v); }; };
-  auto atCommand = [](uint32_t add, uint32_t v) {
-    return [=](Bytes& b) { PutU32(b.data() + GetU32(b.data() + 20) + add, v); };
-  };
-  auto atSilence = [](uint32_t add, uint32_t v) {
-    return [=](Bytes& b) { PutU32(b.data() + GetU32(b.data() + 16) + add, v); };
-  };
+  auto atCommand = [](uint32_t add, uint32_t v) { return PutRelative32(20, add, v); };
+  auto atSilence = [](uint32_t add, uint32_t v) { return PutRelative32(16, add, v); };
   const std::vector<S_Patch> patches = {
-      {"empty", truncate(0), true},
-      {"three bytes", truncate(3), true},
-      {"header less one", truncate(61), true},
-      {"header only", truncate(62), true},
+      {"empty", Truncate(0), true},
+      {"three bytes", Truncate(3), true},
+      {"header less one", Truncate(61), true},
+      {"header only", Truncate(62), true},
       {"wrong tag", [](Bytes& b) { b[1] ^= 0x20; }, true},
-      {"header size", put16(6, 76), true},
+      {"header size", Put16(6, 76), true},
       {"channels of the other kind", [](Bytes& b) { PutU16(b.data() + 8, GetU16(b.data() + 8) == 1 ? 2 : 1); }, true},
-      {"three channels", put16(8, 3), true},
-      {"rate zero", put16(12, 0), true},
+      {"three channels", Put16(8, 3), true},
+      {"rate zero", Put16(12, 0), true},
       {"source bits", [](Bytes& b) { PutU16(b.data() + 36, GetU16(b.data() + 36) == 12 ? 16 : 12); }, true},
       {"preview bits", [](Bytes& b) { PutU16(b.data() + 46, GetU16(b.data() + 46) == 12 ? 16 : 12); }, true},
-      {"command offset past the end", put32(20, 0xFFFFFFF0), true},
-      {"command offset not at its tag", put32(20, 62), true},
+      {"command offset past the end", Put32(20, 0xFFFFFFF0), true},
+      {"command offset not at its tag", Put32(20, 62), true},
       {"command count huge", atCommand(10, 0x40000000), true},
       {"command records past the end", atCommand(6, 0xFFFFFFF0), true},
-      {"frame chunk offset", put32(28, 0), true},
-      {"frame data past the end", put32(62 + 10, 0x7FFFFFFF), true},
-      {"frame data offset huge", put32(62 + 6, 0xFFFFFFF0), true},
-      {"preview count huge", put32(52, 0x7FFFFFFF), true},
-      {"preview past the end", put32(48, 0xFFFFFFF0), true},
-      {"source count huge", put32(42, 0x7FFFFFFF), true},
+      {"frame chunk offset", Put32(28, 0), true},
+      {"frame data past the end", Put32(62 + 10, 0x7FFFFFFF), true},
+      {"frame data offset huge", Put32(62 + 6, 0xFFFFFFF0), true},
+      {"preview count huge", Put32(52, 0x7FFFFFFF), true},
+      {"preview past the end", Put32(48, 0xFFFFFFF0), true},
+      {"source count huge", Put32(42, 0x7FFFFFFF), true},
       {"source count one more", [](Bytes& b) { PutU32(b.data() + 42, GetU32(b.data() + 42) + 1000000); }, true},
       {"silence count huge", atSilence(12, 0x10000000), false},
       {"silence records past the end", atSilence(8, 0xFFFFFFF8), false},
@@ -755,35 +571,22 @@ TEST(EAM_SUITE, MalformedFilesFailCleanly) {
       {"last byte missing", [](Bytes& b) { b.pop_back(); }, false},
       {"half", [](Bytes& b) { b.resize(b.size() / 2); }, true},
   };
-  for (const S_Type& t : kTypes) {
-    C_WavData* sound = MakeSound(SpeechLike(3000), 1);
-    AddEvents(sound, {{100, 1, 1}, {2000, 2, 2}});
-    SetSilences(sound, {{1200, 1799}});
-    const Bytes original = SaveBytes(sound, t, dir, "good" + std::to_string(t.type));
-    sound->Release();
-    ASSERT_FALSE(original.empty());
-    for (const S_Patch& p : patches) {
-      SCOPED_TRACE(NameOf(t) + ": " + p.name);
-      Bytes b = original;
-      p.apply(b);
-      const std::string path = dir.file("bad" + std::to_string(t.type) + t.ext);
-      ASSERT_TRUE(tn_test::WriteFileBytes(path, b));
-      // No class of the family opens it (an RBF resource may start with
-      // "KE2A" too, and the registry then opens that).
-      for (int argument = 0; argument < 2; ++argument) {
-        FilePtr opened = Open(path, argument);
-        EXPECT_EQ(dynamic_cast<C_EamFile*>(opened.get()), nullptr);
-        if (t.type != kResE2a) {
-          EXPECT_EQ(opened, nullptr);
-        }
-      }
-      std::unique_ptr<C_WavFile> own(NewClass(t.type));
-      EXPECT_EQ(own->OpenAndLoad(path.c_str(), 0), 0);
-      if (p.headerLevel) {
-        EXPECT_EQ(Detect(path), 0);
+  ForEachDamagedFile(dir, kTypes, patches, [](const S_Type& t, const S_Patch& p, const std::string& path) {
+    // No class of the family opens it (an RBF resource may start with
+    // "KE2A" too, and the registry then opens that).
+    for (int argument = 0; argument < 2; ++argument) {
+      FilePtr opened = Open(path, argument);
+      EXPECT_EQ(dynamic_cast<C_EamFile*>(opened.get()), nullptr);
+      if (t.type != kResE2a) {
+        EXPECT_EQ(opened, nullptr);
       }
     }
-  }
+    std::unique_ptr<C_WavFile> own(NewClass(t.type));
+    EXPECT_EQ(own->OpenAndLoad(path.c_str(), 0), 0);
+    if (p.headerLevel) {
+      EXPECT_EQ(Detect(path), 0);
+    }
+  });
 }
 
 // A failed save reports 0 and leaves no file, and a file already there stays.
@@ -797,33 +600,7 @@ TEST(EAM_SUITE, FailedSaveLeavesNoFile) {
   }
   EXPECT_EQ(CountFiles(dir.path()), 0u);
 
-  // Writes that fail part-way: the file size limit stops them with EFBIG.
-  const std::string target = dir.file("target");
-  ASSERT_TRUE(tn_test::WriteFileBytes(target, {'o', 'l', 'd'}));
-  struct sigaction ignore = {}, previous = {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previous);
-  rlimit saved = {};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  std::vector<std::pair<int, int>> results;
-  for (const S_Type& t : kTypes) {
-    rlimit small = saved;
-    small.rlim_cur = 3000;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const int result = sound->SaveAs(t.type, target.c_str());
-    setrlimit(RLIMIT_FSIZE, &saved);
-    results.emplace_back(t.type, result);
-  }
-  sigaction(SIGXFSZ, &previous, nullptr);
-  for (auto [type, result] : results) EXPECT_EQ(result, 0) << type;
-  EXPECT_EQ(tn_test::ReadFileBytes(target), (Bytes{'o', 'l', 'd'}));
-  EXPECT_EQ(CountFiles(dir.path()), 1u);
-
-  // A rate the 16-bit header field cannot hold is refused before writing.
-  C_WavData* fast = MakeSound(tn_test::Sine(400, 96000, 300), 1, 96000);
-  for (const S_Type& t : kTypes) EXPECT_EQ(fast->SaveAs(t.type, dir.file("fast").c_str()), 0) << t.type;
-  EXPECT_FALSE(tn_test::FileExists(dir.file("fast")));
-  fast->Release();
+  ExpectFailedSavesKeepTheTarget(sound, kTypes, dir);
   sound->Release();
 }
 
@@ -859,13 +636,9 @@ TEST(EAM_SUITE, EmptySound) {
 // detected on the attached sound when it has none (threshold 1, 64 frames).
 TEST(EAM_SUITE, StereoInputAndSilenceDetection) {
   tn_test::TempDir dir;
-  std::vector<int16_t> stereo;
   std::vector<int16_t> wave = tn_test::Sine(250, 8000, 1500, 0.5);
   std::fill(wave.begin() + 600, wave.begin() + 900, 0);
-  for (int16_t v : wave) {
-    stereo.push_back(v);
-    stereo.push_back(static_cast<int16_t>(-v / 2));
-  }
+  const std::vector<int16_t> stereo = Interleave(wave, MinusHalf(wave));
   for (const S_Type& t : kTypes) {
     SCOPED_TRACE(NameOf(t));
     C_WavData* sound = MakeSound(stereo, 2);
@@ -895,13 +668,7 @@ TEST(EAM_SUITE, AnyWavSavesAsEveryType) {
   TN_REQUIRE_TOOL("sox");
   tn_test::TempDir dir;
   std::vector<std::string> inputs;
-  for (const char* options : {"-b 8 -c 1 -r 11025", "-b 24 -c 2 -r 16000"}) {
-    const std::string out = dir.file(std::string("sox") + std::to_string(inputs.size()) + ".wav");
-    ASSERT_EQ(tn_test::Run("sox -n " + std::string(options) + " " + tn_test::Quote(out) +
-                           " synth 0.25 sine 300 gain -6 2>/dev/null"),
-              0);
-    inputs.push_back(out);
-  }
+  ASSERT_NO_FATAL_FAILURE(AddSoxInputs(dir, &inputs));
   for (const std::string& input : inputs) {
     FilePtr wav = Open(input);
     ASSERT_NE(wav, nullptr) << input;

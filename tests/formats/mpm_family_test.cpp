@@ -5,14 +5,10 @@
 // record layouts) and compared with the source; malformed files fail.
 // Built twice: against tn_core and against the resource converter's sb_core.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +31,7 @@
 #include "formats/s16_file.h"
 #include "formats/smm_file.h"
 #include "formats/wav_file_format.h"
+#include "tests/formats/format_test_util.h"
 #include "tests/formats/mpm_stream_walker.h"
 #include "tests/support/test_support.h"
 
@@ -46,85 +43,8 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace format_test;
 using mpm_test::E_Layout;
-using Segments = std::vector<std::pair<uint32_t, uint32_t>>;
-
-struct S_Event {
-  uint32_t position;
-  int type;
-  int value;
-};
-
-bool operator==(const S_Event& a, const S_Event& b) {
-  return a.position == b.position && a.type == b.type && a.value == b.value;
-}
-
-// ---- sounds ----
-
-// Tone, a silent gap, a modulated tone: 16-bit signed at 8000 Hz. The tones
-// fade in and out over 10 ms, as speech does around its pauses.
-std::vector<int16_t> SpeechLike(size_t frames) {
-  std::vector<int16_t> s(frames, 0);
-  const size_t a = frames * 3 / 8, b = frames * 5 / 8;
-  auto fade = [](size_t from, size_t to, size_t i) {
-    const double edge = std::min(i - from, to - 1 - i) / 80.0;
-    return std::min(1.0, edge);
-  };
-  for (size_t i = 0; i < frames; ++i) {
-    const double t = static_cast<double>(i) / 8000.0;
-    double v = 0;
-    if (i < a) {
-      v = (0.3 * std::sin(2 * M_PI * 440 * t) + 0.15 * std::sin(2 * M_PI * 1250 * t)) * fade(0, a, i);
-    } else if (i >= b) {
-      v = 0.45 * std::sin(2 * M_PI * 700 * t) * (0.6 + 0.4 * std::sin(2 * M_PI * 3 * t)) * fade(b, frames, i);
-    }
-    s[i] = static_cast<int16_t>(std::lround(v * 32767));
-  }
-  return s;
-}
-
-C_WavData* MakeSound(const std::vector<int16_t>& interleaved, uint16_t channels, uint32_t rate = 8000) {
-  auto* d = new C_WavData;
-  const uint32_t bytes = static_cast<uint32_t>(interleaved.size() * 2);
-  d->SetData(interleaved.data(), bytes);
-  d->SetFormat(rate, bytes, channels, 16, 16, 1);
-  return d;
-}
-
-void AddEvents(C_WavData* d, const std::vector<S_Event>& events) {
-  d->GetActionEventMgr()->SetSampleRate(d->GetWavInfo()->GetSampleRate());
-  for (const S_Event& e : events) d->GetActionEventMgr()->AddEventAtSample(e.type, e.position, nullptr, e.value);
-}
-
-void SetSilences(C_WavData* d, const Segments& segments) {
-  C_SilenceList list;
-  for (auto [a, b] : segments) list.Add(new C_SilenceSegment(a, b));
-  d->SetSilenceList(&list);
-}
-
-std::vector<uint16_t> Words(I_WavData* d) {
-  std::vector<uint16_t> w(d->GetDataLength() / 2);
-  if (!w.empty()) std::memcpy(w.data(), d->GetData(), w.size() * 2);
-  return w;
-}
-
-std::vector<S_Event> EventsOf(I_WavData* d) {
-  std::vector<S_Event> out;
-  I_ActionEventList* list = d->GetActionEventMgr()->GetEventList();
-  for (int i = 0; i < list->GetCount(); ++i) {
-    I_ActionEvent* e = list->GetAt(i);
-    out.push_back({e->GetSamplePos(), e->GetType(), e->GetValue()});
-  }
-  return out;
-}
-
-Segments SilencesOf(I_WavData* d) {
-  Segments out;
-  I_SilenceList* list = d->GetSilenceList();
-  for (int i = 0; i < list->GetCount(); ++i) out.emplace_back(list->GetAt(i)->GetStart(), list->GetAt(i)->GetEnd());
-  return out;
-}
 
 // ---- the types ----
 
@@ -157,14 +77,7 @@ const S_Type kTypes[] = {
     {kResQ720Pcm, ".20P", "K20P", "K20P", 1, false, E_Layout::kQ720Pcm, 38, 38, true},
 };
 
-const S_Type& TypeOf(E_ResType type) {
-  for (const S_Type& t : kTypes) {
-    if (t.type == type) return t;
-  }
-  return kTypes[0];
-}
-
-std::string NameOf(const S_Type& t) { return std::to_string(t.type) + t.ext; }
+const S_Type& TypeOf(E_ResType type) { return FindType(kTypes, type); }
 
 // The working samples a type stores in its source section.
 std::vector<uint16_t> Reference(C_WavData* d, const S_Type& t) {
@@ -177,34 +90,15 @@ std::vector<uint16_t> Reference(C_WavData* d, const S_Type& t) {
 }
 
 double SnrDb(const std::vector<uint16_t>& ref, const std::vector<uint16_t>& got, bool pcm) {
-  double signal = 0, noise = 0;
-  auto value = [pcm](uint16_t v) { return pcm ? static_cast<double>(static_cast<int16_t>(v)) : v - 2048.0; };
-  for (size_t i = 0; i < ref.size(); ++i) {
-    const double r = value(ref[i]);
-    const double g = i < got.size() ? value(got[i]) : 0.0;
-    signal += r * r;
-    noise += (r - g) * (r - g);
-  }
-  return noise == 0 ? 200.0 : 10 * std::log10(signal / noise);
+  return SnrDbCentred(ref, got,
+                      [pcm](uint16_t v) { return pcm ? static_cast<double>(static_cast<int16_t>(v)) : v - 2048.0; });
 }
 
-struct S_FileDeleter {
-  void operator()(C_WavFile* f) const {
-    if (f) f->Release();
-  }
-};
-using FilePtr = std::unique_ptr<C_WavFile, S_FileDeleter>;
-
-C_WavFile* NewClass(E_ResType type) {
-  const S_WavFileFormatRow* row = FindWavFileFormatRow(type);
-  return row ? row->create() : nullptr;
-}
-
-// Through the registry; the resource converter's build has no creator for
-// ".20P" files, which its converter opens with the class itself.
-FilePtr Open(const std::string& path, int loadArgument = 0, E_ResType type = kResNone) {
-  C_WavFileFormat format;
-  FilePtr file(format.OpenFile(path.c_str(), 1, loadArgument));
+// Through the registry (format_test::Open, with one or two arguments); the
+// resource converter's build has no creator for ".20P" files, which its
+// converter opens with the class itself.
+FilePtr Open(const std::string& path, int loadArgument, E_ResType type) {
+  FilePtr file = format_test::Open(path, loadArgument);
 #if TN_RESCONV_BUILD
   if (!file && type == kResQ720Pcm) {
     file.reset(NewClass(type));
@@ -216,68 +110,14 @@ FilePtr Open(const std::string& path, int loadArgument = 0, E_ResType type = kRe
   return file;
 }
 
-E_ResType Detect(const std::string& path) {
-  C_WavFileFormat format;
-  return format.DetectFileType(path.c_str());
-}
-
 C_MpmFile* AsMpm(C_WavFile* f) { return dynamic_cast<C_MpmFile*>(f); }
 
-Bytes FrameData(const Bytes& file) {
-  if (file.size() < 76) return {};
-  const uint32_t offset = GetU32(file.data() + 62 + 6), length = GetU32(file.data() + 62 + 10);
-  if (offset > file.size() || length > file.size() - offset) return {};
-  return Bytes(file.begin() + offset, file.begin() + offset + length);
-}
-
 mpm_test::S_Played Play(const S_Type& t, const Bytes& file) { return mpm_test::Walk(t.layout, FrameData(file)); }
-
-size_t CountFiles(const std::string& dir) {
-  size_t n = 0;
-  for (auto& entry : std::filesystem::directory_iterator(dir)) {
-    (void)entry;
-    ++n;
-  }
-  return n;
-}
-
-struct S_Le {
-  Bytes b;
-  S_Le& tag(const char* t) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(t[i]));
-    return *this;
-  }
-  S_Le& u8(uint8_t v) {
-    b.push_back(v);
-    return *this;
-  }
-  S_Le& u16(uint16_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-    return *this;
-  }
-  S_Le& u32(uint32_t v) {
-    u16(static_cast<uint16_t>(v));
-    return u16(static_cast<uint16_t>(v >> 16));
-  }
-};
-
-Bytes Slice(const Bytes& b, size_t at, size_t n) {
-  if (at > b.size()) return {};
-  return Bytes(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(std::min(b.size(), at + n)));
-}
 
 std::vector<uint16_t> WordsOf(const Bytes& b) {
   std::vector<uint16_t> w(b.size() / 2);
   for (size_t i = 0; i < w.size(); ++i) w[i] = GetU16(b.data() + 2 * i);
   return w;
-}
-
-// Saves a sound as the type into the folder; the file's bytes.
-Bytes SaveBytes(C_WavData* sound, const S_Type& t, const tn_test::TempDir& dir, const std::string& name) {
-  const std::string path = dir.file(name + t.ext);
-  if (sound->SaveAs(t.type, path.c_str()) != 1) return {};
-  return tn_test::ReadFileBytes(path);
 }
 
 // Events of the stream that the sound's events should give, in order:
@@ -634,26 +474,14 @@ TEST(MPM_SUITE, Md6AndSmmDetails) {
   sound->Release();
 
   // Two different channels stay apart.
-  std::vector<int16_t> stereo;
   const std::vector<int16_t> other = tn_test::Sine(900, 8000, 500, 0.2);
-  for (size_t i = 0; i < tone.size(); ++i) {
-    stereo.push_back(tone[i]);
-    stereo.push_back(other[i]);
-  }
-  C_WavData* two = MakeSound(stereo, 2);
+  C_WavData* two = MakeSound(Interleave(tone, other), 2);
   const std::vector<uint16_t> ref = Reference(two, TypeOf(kResSmm));
   const Bytes apart = SaveBytes(two, TypeOf(kResSmm), dir, "apart");
   const mpm_test::S_Played a = Play(TypeOf(kResSmm), apart);
   ASSERT_TRUE(a.ok) << a.error;
-  std::vector<uint16_t> left, right, refLeft, refRight;
-  for (size_t i = 0; i + 1 < ref.size(); i += 2) {
-    refLeft.push_back(ref[i]);
-    refRight.push_back(ref[i + 1]);
-  }
-  for (size_t i = 0; i + 1 < a.samples.size(); i += 2) {
-    left.push_back(a.samples[i]);
-    right.push_back(a.samples[i + 1]);
-  }
+  const auto [refLeft, refRight] = Deinterleave(ref);
+  const auto [left, right] = Deinterleave(a.samples);
   EXPECT_GE(SnrDb(refLeft, left, false), 24);
   EXPECT_GE(SnrDb(refRight, right, false), 18);
   two->Release();
@@ -981,72 +809,46 @@ TEST(MPM_SUITE, MdmUsesThePlainCodec) {
 // header already shows it), without a crash.
 TEST(MPM_SUITE, MalformedFilesFailCleanly) {
   tn_test::TempDir dir;
-  struct S_Patch {
-    const char* name;
-    std::function<void(Bytes&)> apply;
-    bool headerLevel;
-  };
-  auto truncate = [](size_t keep) { return [keep](Bytes& b) { b.resize(std::min(b.size(), keep)); }; };
-  auto cut = [](size_t less) { return [less](Bytes& b) { b.resize(b.size() - less); }; };
-  auto put32 = [](size_t at, uint32_t v) { return [at, v](Bytes& b) { PutU32(b.data() + at, v); }; };
-  auto put16 = [](size_t at, uint16_t v) { return [at, v](Bytes& b) { PutU16(b.data() + at, v); }; };
-  auto atCommand = [](uint32_t add, uint32_t v) {
-    return [=](Bytes& b) { PutU32(b.data() + GetU32(b.data() + 20) + add, v); };
-  };
-  auto atSilence = [](uint32_t add, uint32_t v) {
-    return [=](Bytes& b) { PutU32(b.data() + GetU32(b.data() + 16) + add, v); };
-  };
+  auto atCommand = [](uint32_t add, uint32_t v) { return PutRelative32(20, add, v); };
+  auto atSilence = [](uint32_t add, uint32_t v) { return PutRelative32(16, add, v); };
   const std::vector<S_Patch> patches = {
-      {"empty", truncate(0), true},
-      {"three bytes", truncate(3), true},
-      {"header less one", truncate(61), true},
-      {"header only", truncate(62), true},
+      {"empty", Truncate(0), true},
+      {"three bytes", Truncate(3), true},
+      {"header less one", Truncate(61), true},
+      {"header only", Truncate(62), true},
       {"wrong tag", [](Bytes& b) { b[1] ^= 0x20; }, true},
-      {"header size", put16(6, 76), true},
-      {"no channels", put16(8, 0), true},
-      {"three channels", put16(8, 3), true},
-      {"rate zero", put16(12, 0), true},
-      {"preview bits", put16(46, 17), true},
-      {"command offset past the end", put32(20, 0xFFFFFFF0), true},
-      {"command offset not at its tag", put32(20, 62), true},
+      {"header size", Put16(6, 76), true},
+      {"no channels", Put16(8, 0), true},
+      {"three channels", Put16(8, 3), true},
+      {"rate zero", Put16(12, 0), true},
+      {"preview bits", Put16(46, 17), true},
+      {"command offset past the end", Put32(20, 0xFFFFFFF0), true},
+      {"command offset not at its tag", Put32(20, 62), true},
       {"command tag", atCommand(1, 0x4D434D58), true},
       {"command count huge", atCommand(10, 0x40000000), true},
       {"command records past the end", atCommand(6, 0xFFFFFFF0), true},
-      {"frame chunk offset", put32(28, 0), true},
-      {"frame data past the end", put32(62 + 10, 0x7FFFFFFF), true},
-      {"frame data offset huge", put32(62 + 6, 0xFFFFFFF0), true},
-      {"preview count huge", put32(52, 0x7FFFFFFF), true},
-      {"preview past the end", put32(48, 0xFFFFFFF0), true},
-      {"source count huge", put32(42, 0x7FFFFFFF), true},
+      {"frame chunk offset", Put32(28, 0), true},
+      {"frame data past the end", Put32(62 + 10, 0x7FFFFFFF), true},
+      {"frame data offset huge", Put32(62 + 6, 0xFFFFFFF0), true},
+      {"preview count huge", Put32(52, 0x7FFFFFFF), true},
+      {"preview past the end", Put32(48, 0xFFFFFFF0), true},
+      {"source count huge", Put32(42, 0x7FFFFFFF), true},
       {"source count one more", [](Bytes& b) { PutU32(b.data() + 42, GetU32(b.data() + 42) + 1000000); }, true},
       {"silence count huge", atSilence(12, 0x10000000), false},
       {"silence records past the end", atSilence(8, 0xFFFFFFF8), false},
       {"silence reversed", atSilence(16, 0xFFFFFF00), false},
-      {"last byte missing", cut(1), false},
+      {"last byte missing", Cut(1), false},
       {"half", [](Bytes& b) { b.resize(b.size() / 2); }, true},
   };
-  for (const S_Type& t : kTypes) {
-    C_WavData* sound = MakeSound(SpeechLike(3000), 1);
-    AddEvents(sound, {{100, 1, 1}, {2000, 2, 2}});
-    SetSilences(sound, {{1200, 1799}});
-    const Bytes original = SaveBytes(sound, t, dir, "good" + std::to_string(t.type));
-    sound->Release();
-    ASSERT_FALSE(original.empty());
-    for (const S_Patch& p : patches) {
-      SCOPED_TRACE(NameOf(t) + ": " + p.name);
-      Bytes b = original;
-      p.apply(b);
-      const std::string path = dir.file("bad" + std::to_string(t.type) + t.ext);
-      ASSERT_TRUE(tn_test::WriteFileBytes(path, b));
-      EXPECT_EQ(Open(path, 0, t.type), nullptr);
-      EXPECT_EQ(Open(path, 1, t.type), nullptr);
-      std::unique_ptr<C_WavFile> own(NewClass(t.type));
-      EXPECT_EQ(own->OpenAndLoad(path.c_str(), 0), 0);
-      if (p.headerLevel) {
-        EXPECT_EQ(Detect(path), 0);
-      }
+  ForEachDamagedFile(dir, kTypes, patches, [](const S_Type& t, const S_Patch& p, const std::string& path) {
+    EXPECT_EQ(Open(path, 0, t.type), nullptr);
+    EXPECT_EQ(Open(path, 1, t.type), nullptr);
+    std::unique_ptr<C_WavFile> own(NewClass(t.type));
+    EXPECT_EQ(own->OpenAndLoad(path.c_str(), 0), 0);
+    if (p.headerLevel) {
+      EXPECT_EQ(Detect(path), 0);
     }
-  }
+  });
 }
 
 // A failed save reports 0 and leaves no file, and a file already there stays.
@@ -1060,33 +862,7 @@ TEST(MPM_SUITE, FailedSaveLeavesNoFile) {
   }
   EXPECT_EQ(CountFiles(dir.path()), 0u);
 
-  // Writes that fail part-way: the file size limit stops them with EFBIG.
-  const std::string target = dir.file("target");
-  ASSERT_TRUE(tn_test::WriteFileBytes(target, {'o', 'l', 'd'}));
-  struct sigaction ignore = {}, previous = {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previous);
-  rlimit saved = {};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  std::vector<std::pair<int, int>> results;
-  for (const S_Type& t : kTypes) {
-    rlimit small = saved;
-    small.rlim_cur = 3000;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const int result = sound->SaveAs(t.type, target.c_str());
-    setrlimit(RLIMIT_FSIZE, &saved);
-    results.emplace_back(t.type, result);
-  }
-  sigaction(SIGXFSZ, &previous, nullptr);
-  for (auto [type, result] : results) EXPECT_EQ(result, 0) << type;
-  EXPECT_EQ(tn_test::ReadFileBytes(target), (Bytes{'o', 'l', 'd'}));
-  EXPECT_EQ(CountFiles(dir.path()), 1u);
-
-  // A rate the 16-bit header field cannot hold is refused before writing.
-  C_WavData* fast = MakeSound(tn_test::Sine(400, 96000, 300), 1, 96000);
-  for (const S_Type& t : kTypes) EXPECT_EQ(fast->SaveAs(t.type, dir.file("fast").c_str()), 0) << t.type;
-  EXPECT_FALSE(tn_test::FileExists(dir.file("fast")));
-  fast->Release();
+  ExpectFailedSavesKeepTheTarget(sound, kTypes, dir);
   sound->Release();
 }
 
@@ -1119,12 +895,8 @@ TEST(MPM_SUITE, EmptySound) {
 // mix it, stereo types keep both channels in their source section.
 TEST(MPM_SUITE, StereoInputAndTheSoundStaysAsItWas) {
   tn_test::TempDir dir;
-  std::vector<int16_t> stereo;
-  for (int16_t v : tn_test::Sine(250, 8000, 700, 0.5)) {
-    stereo.push_back(v);
-    stereo.push_back(static_cast<int16_t>(-v / 2));
-  }
-  C_WavData* sound = MakeSound(stereo, 2);
+  const std::vector<int16_t> wave = tn_test::Sine(250, 8000, 700, 0.5);
+  C_WavData* sound = MakeSound(Interleave(wave, MinusHalf(wave)), 2);
   const std::vector<uint16_t> before = Words(sound);
   for (const S_Type& t : kTypes) {
     SCOPED_TRACE(NameOf(t));
@@ -1147,13 +919,7 @@ TEST(MPM_SUITE, AnyWavSavesAsEveryType) {
   TN_REQUIRE_TOOL("sox");
   tn_test::TempDir dir;
   std::vector<std::string> inputs;
-  for (const char* options : {"-b 8 -c 1 -r 11025", "-b 24 -c 2 -r 16000"}) {
-    const std::string out = dir.file(std::string("sox") + std::to_string(inputs.size()) + ".wav");
-    ASSERT_EQ(tn_test::Run("sox -n " + std::string(options) + " " + tn_test::Quote(out) +
-                           " synth 0.25 sine 300 gain -6 2>/dev/null"),
-              0);
-    inputs.push_back(out);
-  }
+  ASSERT_NO_FATAL_FAILURE(AddSoxInputs(dir, &inputs));
   for (const std::string& input : inputs) {
     FilePtr wav = Open(input);
     ASSERT_NE(wav, nullptr) << input;

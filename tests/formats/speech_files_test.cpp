@@ -3,13 +3,8 @@
 // sections, the quality of the decoded samples, and malformed files.
 // Built twice: against tn_core and against the resource converter's sb_core.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
-#include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +21,7 @@
 #include "formats/res_type.h"
 #include "formats/src_file.h"
 #include "formats/wav_file_format.h"
+#include "tests/formats/format_test_util.h"
 #include "tests/support/test_support.h"
 
 // One suite name per build, so both executables register their own tests.
@@ -37,77 +33,10 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace format_test;
 
-// ---- sounds ----
-
-struct S_Event {
-  uint32_t position;
-  int type;
-  int value;
-};
-
-// Tone, a silent gap, a modulated tone: 16-bit signed at 8000 Hz.
-std::vector<int16_t> SpeechLike(size_t frames) {
-  std::vector<int16_t> s(frames, 0);
-  for (size_t i = 0; i < frames; ++i) {
-    const double t = static_cast<double>(i) / 8000.0;
-    double v = 0;
-    if (i < frames * 3 / 8) {
-      v = 0.3 * std::sin(2 * M_PI * 440 * t) + 0.15 * std::sin(2 * M_PI * 1250 * t);
-    } else if (i >= frames * 5 / 8) {
-      v = 0.45 * std::sin(2 * M_PI * 700 * t) * (0.6 + 0.4 * std::sin(2 * M_PI * 3 * t));
-    }
-    s[i] = static_cast<int16_t>(std::lround(v * 32767));
-  }
-  return s;
-}
-
-C_WavData* MakeSound(const std::vector<int16_t>& interleaved, uint16_t channels, uint32_t rate = 8000) {
-  auto* d = new C_WavData;
-  const uint32_t bytes = static_cast<uint32_t>(interleaved.size() * 2);
-  d->SetData(interleaved.data(), bytes);
-  d->SetFormat(rate, bytes, channels, 16, 16, 1);
-  return d;
-}
-
-void AddEvents(C_WavData* d, const std::vector<S_Event>& events) {
-  d->GetActionEventMgr()->SetSampleRate(d->GetWavInfo()->GetSampleRate());
-  for (const S_Event& e : events) d->GetActionEventMgr()->AddEventAtSample(e.type, e.position, nullptr, e.value);
-}
-
-void SetSilences(C_WavData* d, const std::vector<std::pair<uint32_t, uint32_t>>& segments) {
-  C_SilenceList list;
-  for (auto [a, b] : segments) list.Add(new C_SilenceSegment(a, b));
-  d->SetSilenceList(&list);
-}
-
-std::vector<uint16_t> Words(I_WavData* d) {
-  std::vector<uint16_t> w(d->GetDataLength() / 2);
-  if (!w.empty()) std::memcpy(w.data(), d->GetData(), w.size() * 2);
-  return w;
-}
-
-std::vector<S_Event> EventsOf(I_WavData* d) {
-  std::vector<S_Event> out;
-  I_ActionEventList* list = d->GetActionEventMgr()->GetEventList();
-  for (int i = 0; i < list->GetCount(); ++i) {
-    I_ActionEvent* e = list->GetAt(i);
-    out.push_back({e->GetSamplePos(), e->GetType(), e->GetValue()});
-  }
-  return out;
-}
-
-std::vector<std::pair<uint32_t, uint32_t>> SilencesOf(I_WavData* d) {
-  std::vector<std::pair<uint32_t, uint32_t>> out;
-  I_SilenceList* list = d->GetSilenceList();
-  for (int i = 0; i < list->GetCount(); ++i) out.emplace_back(list->GetAt(i)->GetStart(), list->GetAt(i)->GetEnd());
-  return out;
-}
-
-bool operator==(const S_Event& a, const S_Event& b) {
-  return a.position == b.position && a.type == b.type && a.value == b.value;
-}
+// The speech of these tests starts and stops its tones without fades.
+std::vector<int16_t> AbruptSpeechLike(size_t frames) { return SpeechLike(frames, false); }
 
 // The 12-bit working form of a sound, as the library makes it.
 std::vector<uint16_t> Reference12(C_WavData* d) {
@@ -119,31 +48,7 @@ std::vector<uint16_t> Reference12(C_WavData* d) {
 }
 
 double SnrDb(const std::vector<uint16_t>& ref, const std::vector<uint16_t>& got) {
-  double signal = 0, noise = 0;
-  for (size_t i = 0; i < ref.size(); ++i) {
-    const double r = static_cast<double>(ref[i]) - 2048;
-    const double e = static_cast<double>(ref[i]) - static_cast<double>(i < got.size() ? got[i] : 2048);
-    signal += r * r;
-    noise += e * e;
-  }
-  return noise == 0 ? 200.0 : 10 * std::log10(signal / noise);
-}
-
-struct S_FileDeleter {
-  void operator()(C_WavFile* f) const {
-    if (f) f->Release();
-  }
-};
-using FilePtr = std::unique_ptr<C_WavFile, S_FileDeleter>;
-
-FilePtr Open(const std::string& path, int loadArgument = 0) {
-  C_WavFileFormat format;
-  return FilePtr(format.OpenFile(path.c_str(), 1, loadArgument));
-}
-
-E_ResType Detect(const std::string& path) {
-  C_WavFileFormat format;
-  return format.DetectFileType(path.c_str());
+  return SnrDbCentred(ref, got, [](uint16_t v) { return v - 2048.0; });
 }
 
 // ---- the types ----
@@ -163,56 +68,13 @@ const S_Type kTypes[] = {
     {kResAp6, ".AP6", "KAP6", 25, true},
 };
 
-std::string NameOf(const S_Type& t) { return std::to_string(t.type) + t.ext; }
-
-size_t CountFiles(const std::string& dir) {
-  size_t n = 0;
-  for (auto& entry : std::filesystem::directory_iterator(dir)) {
-    (void)entry;
-    ++n;
-  }
-  return n;
-}
-
-// ---- little-endian expectations ----
-
-struct S_Le {
-  Bytes b;
-  S_Le& tag(const char* t) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(t[i]));
-    return *this;
-  }
-  S_Le& u8(uint8_t v) {
-    b.push_back(v);
-    return *this;
-  }
-  S_Le& u16(uint16_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-    return *this;
-  }
-  S_Le& u32(uint32_t v) {
-    u16(static_cast<uint16_t>(v));
-    return u16(static_cast<uint16_t>(v >> 16));
-  }
-  S_Le& zeros(size_t n) {
-    for (size_t i = 0; i < n; ++i) b.push_back(0);
-    return *this;
-  }
-};
-
-Bytes Slice(const Bytes& b, size_t at, size_t n) {
-  if (at > b.size()) return {};
-  return Bytes(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(std::min(b.size(), at + n)));
-}
-
 }  // namespace
 
 // Every type from a generated sound with events and silence: saved, detected,
 // reopened and rendered back to PCM.
 TEST(SPEECH_SUITE, SaveAndReopenEveryType) {
   tn_test::TempDir dir;
-  const std::vector<int16_t> source = SpeechLike(4000);
+  const std::vector<int16_t> source = AbruptSpeechLike(4000);
   const std::vector<S_Event> events = {{100, 1, 5}, {2000, 2, 300}, {3500, 3, 7}};
   for (const S_Type& t : kTypes) {
     SCOPED_TRACE(NameOf(t));
@@ -282,21 +144,11 @@ TEST(SPEECH_SUITE, SaveAndReopenEveryType) {
 TEST(SPEECH_SUITE, AnyWavSavesAsEveryType) {
   tn_test::TempDir dir;
   std::vector<std::string> inputs;
-  std::vector<int16_t> stereo;
-  for (int16_t v : tn_test::Sine(523, 22050, 3000, 0.4)) {
-    stereo.push_back(v);
-    stereo.push_back(static_cast<int16_t>(-v / 2));
-  }
+  const std::vector<int16_t> wave = tn_test::Sine(523, 22050, 3000, 0.4);
   inputs.push_back(dir.file("stereo16.wav"));
-  ASSERT_TRUE(tn_test::WriteWav16(inputs.back(), stereo, 2, 22050));
+  ASSERT_TRUE(tn_test::WriteWav16(inputs.back(), Interleave(wave, MinusHalf(wave)), 2, 22050));
   if (tn_test::HaveTool("sox")) {
-    for (const char* options : {"-b 8 -c 1 -r 11025", "-b 24 -c 2 -r 16000"}) {
-      const std::string out = dir.file(std::string("sox") + std::to_string(inputs.size()) + ".wav");
-      ASSERT_EQ(tn_test::Run("sox -n " + std::string(options) + " " + tn_test::Quote(out) +
-                             " synth 0.25 sine 300 gain -6 2>/dev/null"),
-                0);
-      inputs.push_back(out);
-    }
+    ASSERT_NO_FATAL_FAILURE(AddSoxInputs(dir, &inputs));
   }
   for (const std::string& input : inputs) {
     FilePtr wav = Open(input);
@@ -459,7 +311,7 @@ TEST(SPEECH_SUITE, ApmLayoutByteForByte) {
   for (const S_Type& t : kTypes) {
     if (!t.keepsCommands) continue;
     SCOPED_TRACE(NameOf(t));
-    C_WavData* sound = MakeSound(SpeechLike(1000), 1);
+    C_WavData* sound = MakeSound(AbruptSpeechLike(1000), 1);
     AddEvents(sound, {{10, 1, 2}, {900, 0x12345, 0x10007}});
     SetSilences(sound, {{400, 599}, {700, 720}});
     const std::string path = dir.file(std::string("layout") + t.ext);
@@ -539,7 +391,7 @@ TEST(SPEECH_SUITE, ApmCommandSectionCases) {
   loud->Release();
 
   // Silence parameters of the write parameters replace the defaults.
-  C_WavData* sound = MakeSound(SpeechLike(8000), 1);
+  C_WavData* sound = MakeSound(AbruptSpeechLike(8000), 1);
   sound->GetWriteWavParam()->SetSilenceParams(1000, 3);
   const std::string params = dir.file("params.APM");
   ASSERT_EQ(sound->SaveAs(kResApm, params.c_str()), 1);
@@ -570,12 +422,8 @@ TEST(SPEECH_SUITE, ApmCommandSectionCases) {
 // attached data keeps its format and samples.
 TEST(SPEECH_SUITE, SavingLeavesTheSoundAsItWas) {
   tn_test::TempDir dir;
-  std::vector<int16_t> stereo;
-  for (int16_t v : tn_test::Sine(250, 8000, 700, 0.5)) {
-    stereo.push_back(v);
-    stereo.push_back(v);
-  }
-  C_WavData* sound = MakeSound(stereo, 2);
+  const std::vector<int16_t> wave = tn_test::Sine(250, 8000, 700, 0.5);
+  C_WavData* sound = MakeSound(Interleave(wave, wave), 2);
   const std::vector<uint16_t> before = Words(sound);
   const std::vector<uint16_t> mono = Reference12(sound);
   for (const S_Type& t : kTypes) {
@@ -630,7 +478,7 @@ TEST(SPEECH_SUITE, StepIndexOfAnOddCodeCountIsZero) {
 // not under a working name beside it, and a file already there stays.
 TEST(SPEECH_SUITE, FailedSaveLeavesNoFile) {
   tn_test::TempDir dir;
-  C_WavData* sound = MakeSound(SpeechLike(8000), 1);
+  C_WavData* sound = MakeSound(AbruptSpeechLike(8000), 1);
   AddEvents(sound, {{10, 1, 1}});
   for (const S_Type& t : kTypes) {
     SCOPED_TRACE(NameOf(t));
@@ -638,35 +486,7 @@ TEST(SPEECH_SUITE, FailedSaveLeavesNoFile) {
     EXPECT_EQ(CountFiles(dir.path()), 0u);
   }
 
-  // Writes that fail part-way: the file size limit stops them with EFBIG.
-  const std::string target = dir.file("target");
-  ASSERT_TRUE(tn_test::WriteFileBytes(target, {'o', 'l', 'd'}));
-  struct sigaction ignore = {}, previous = {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previous);
-  rlimit saved = {};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  std::vector<std::pair<int, int>> results;
-  for (const S_Type& t : kTypes) {
-    rlimit small = saved;
-    small.rlim_cur = 3000;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const int saved_result = sound->SaveAs(t.type, target.c_str());
-    setrlimit(RLIMIT_FSIZE, &saved);
-    results.emplace_back(t.type, saved_result);
-  }
-  sigaction(SIGXFSZ, &previous, nullptr);
-  for (auto [type, result] : results) {
-    EXPECT_EQ(result, 0) << type;
-  }
-  EXPECT_EQ(tn_test::ReadFileBytes(target), (Bytes{'o', 'l', 'd'}));
-  EXPECT_EQ(CountFiles(dir.path()), 1u);
-
-  // A rate the 16-bit header field cannot hold is refused before writing.
-  C_WavData* fast = MakeSound(tn_test::Sine(400, 96000, 300), 1, 96000);
-  for (const S_Type& t : kTypes) EXPECT_EQ(fast->SaveAs(t.type, dir.file("fast").c_str()), 0) << t.type;
-  EXPECT_FALSE(tn_test::FileExists(dir.file("fast")));
-  fast->Release();
+  ExpectFailedSavesKeepTheTarget(sound, kTypes, dir);
   sound->Release();
 }
 
@@ -703,18 +523,6 @@ TEST(SPEECH_SUITE, EmptySound) {
 // no file is left open or written.
 TEST(SPEECH_SUITE, MalformedFilesFailCleanly) {
   tn_test::TempDir dir;
-  struct S_Patch {
-    const char* name;
-    std::function<void(Bytes&)> apply;
-    bool headerLevel;  // detection refuses it too
-  };
-  auto truncate = [](size_t keep) { return [keep](Bytes& b) { b.resize(std::min(b.size(), keep)); }; };
-  auto cut = [](size_t less) { return [less](Bytes& b) { b.resize(b.size() - less); }; };
-  auto put32 = [](size_t at, uint32_t v) { return [at, v](Bytes& b) { PutU32(b.data() + at, v); }; };
-  auto put16 = [](size_t at, uint16_t v) { return [at, v](Bytes& b) { PutU16(b.data() + at, v); }; };
-  auto relative32 = [](uint32_t headerField, uint32_t add, uint32_t v) {
-    return [=](Bytes& b) { PutU32(b.data() + GetU32(b.data() + headerField) + add, v); };
-  };
   auto commandField32 = [](uint32_t dirField, uint32_t add, uint32_t v) {
     return [=](Bytes& b) {
       const uint32_t cmd = GetU32(b.data() + 66);
@@ -722,48 +530,48 @@ TEST(SPEECH_SUITE, MalformedFilesFailCleanly) {
     };
   };
   const std::vector<S_Patch> common = {
-      {"empty", truncate(0), true},        {"three bytes", truncate(3), true},
-      {"header less one", truncate(21), true}, {"wrong tag", [](Bytes& b) { b[1] ^= 0x20; }, true},
-      {"half", [](Bytes& b) { b.resize(b.size() / 2); }, false}, {"last byte missing", cut(1), false},
+      {"empty", Truncate(0), true},        {"three bytes", Truncate(3), true},
+      {"header less one", Truncate(21), true}, {"wrong tag", [](Bytes& b) { b[1] ^= 0x20; }, true},
+      {"half", [](Bytes& b) { b.resize(b.size() / 2); }, false}, {"last byte missing", Cut(1), false},
   };
   const std::vector<std::pair<E_ResType, std::vector<S_Patch>>> specific = {
       {kResSrc,
-       {{"header only", truncate(22), true},
-        {"frames one more", put32(18, 4001), true},
-        {"frames huge", put32(18, 0xFFFFFFFF), true},
-        {"no channels", put16(8, 0), true},
-        {"header size", put16(6, 24), true}}},
+       {{"header only", Truncate(22), true},
+        {"frames one more", Put32(18, 4001), true},
+        {"frames huge", Put32(18, 0xFFFFFFFF), true},
+        {"no channels", Put16(8, 0), true},
+        {"header size", Put16(6, 24), true}}},
       {kResKam,
-       {{"header only", truncate(22), true},
-        {"codes huge", put32(18, 0xFFFFFFFF), true},
-        {"two channels", put16(8, 2), true}}},
+       {{"header only", Truncate(22), true},
+        {"codes huge", Put32(18, 0xFFFFFFFF), true},
+        {"two channels", Put16(8, 2), true}}},
       {kResKmd,
-       {{"header only", truncate(24), true},
-        {"codes huge", put32(18, 0xFFFFFFFF), true},
-        {"codes fewer than the frames", put32(18, 64), false},
-        {"version", put16(4, 3), true},
-        {"frame cut", cut(3), false}}},
-      {kResQ710Kmd, {{"codes huge", put32(18, 0x7FFFFFFF), true}}},
+       {{"header only", Truncate(24), true},
+        {"codes huge", Put32(18, 0xFFFFFFFF), true},
+        {"codes fewer than the frames", Put32(18, 64), false},
+        {"version", Put16(4, 3), true},
+        {"frame cut", Cut(3), false}}},
+      {kResQ710Kmd, {{"codes huge", Put32(18, 0x7FFFFFFF), true}}},
       {kResApm,
-       {{"header only", truncate(76), true},
-        {"header size", put16(6, 77), true},
+       {{"header only", Truncate(76), true},
+        {"header size", Put16(6, 77), true},
         {"bits per code", [](Bytes& b) { b[10] = 6; }, true},
-        {"rate zero", put16(12, 0), true},
-        {"codes huge", put32(30, 0xFFFFFFF0), true},
-        {"code offset past the end", put32(26, 0x7FFFFFFF), true},
-        {"preview count", put32(40, 12), true},
-        {"source count huge", put32(60, 0x40000000), true},
-        {"command offset past the end", put32(66, 0xFFFFFFF0), true},
-        {"silence offset past the end", relative32(66, 12, 0xFFFFFF00), false},
+        {"rate zero", Put16(12, 0), true},
+        {"codes huge", Put32(30, 0xFFFFFFF0), true},
+        {"code offset past the end", Put32(26, 0x7FFFFFFF), true},
+        {"preview count", Put32(40, 12), true},
+        {"source count huge", Put32(60, 0x40000000), true},
+        {"command offset past the end", Put32(66, 0xFFFFFFF0), true},
+        {"silence offset past the end", PutRelative32(66, 12, 0xFFFFFF00), false},
         {"silence count huge", commandField32(12, 12, 0x10000000), false},
         {"event count huge", commandField32(18, 24, 0xFFFFFFFF), false},
         {"event records past the end", commandField32(18, 20, 0xFFFFFFF8), false},
-        {"command section cut", cut(9), false}}},
-      {kResAp6, {{"codes huge", put32(30, 0x7FFFFFFF), true}, {"bits per code", [](Bytes& b) { b[10] = 4; }, true}}},
+        {"command section cut", Cut(9), false}}},
+      {kResAp6, {{"codes huge", Put32(30, 0x7FFFFFFF), true}, {"bits per code", [](Bytes& b) { b[10] = 4; }, true}}},
   };
 
   for (const S_Type& t : kTypes) {
-    C_WavData* sound = MakeSound(SpeechLike(4000), 1);
+    C_WavData* sound = MakeSound(AbruptSpeechLike(4000), 1);
     AddEvents(sound, {{100, 1, 1}, {3000, 2, 2}});
     const std::string good = dir.file("good" + std::to_string(t.type) + t.ext);
     ASSERT_EQ(sound->SaveAs(t.type, good.c_str()), 1);
@@ -773,17 +581,13 @@ TEST(SPEECH_SUITE, MalformedFilesFailCleanly) {
     for (const auto& [type, list] : specific) {
       if (type == t.type) patches.insert(patches.end(), list.begin(), list.end());
     }
-    for (const S_Patch& p : patches) {
-      SCOPED_TRACE(NameOf(t) + ": " + p.name);
-      Bytes b = original;
-      p.apply(b);
-      const std::string path = dir.file("bad" + std::to_string(t.type) + t.ext);
-      ASSERT_TRUE(tn_test::WriteFileBytes(path, b));
-      EXPECT_EQ(Open(path, 0), nullptr);
-      EXPECT_EQ(Open(path, 1), nullptr);
-      if (p.headerLevel) {
-        EXPECT_EQ(Detect(path), 0);
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        ForEachPatch(dir, t, original, patches, [](const S_Type&, const S_Patch& p, const std::string& path) {
+          EXPECT_EQ(Open(path, 0), nullptr);
+          EXPECT_EQ(Open(path, 1), nullptr);
+          if (p.headerLevel) {
+            EXPECT_EQ(Detect(path), 0);
+          }
+        }));
   }
 }

@@ -8,16 +8,12 @@
 // The codec libraries are the stand-ins, linked beside this program.
 // Built twice: against tn_core and against the resource converter's sb_core.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +25,7 @@
 #include "formats/sbd_file.h"
 #include "formats/trxlp_file.h"
 #include "formats/wav_file_format.h"
+#include "tests/formats/format_test_util.h"
 #include "tests/formats/vocoder_stream_walker.h"
 #include "tests/support/test_support.h"
 
@@ -40,17 +37,10 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace format_test;
 using vocoder_test::E_Layout;
-using Segments = std::vector<std::pair<uint32_t, uint32_t>>;
 
 constexpr uint32_t kRate = 8000;
-
-struct S_Event {
-  uint32_t position;
-  int type;
-  int value;
-};
 
 // ---- sounds ----
 
@@ -79,17 +69,12 @@ std::vector<int16_t> SpeechLike(size_t frames, size_t gapFirst, size_t gapEnd) {
   return s;
 }
 
-C_WavData* MakeSound(const std::vector<int16_t>& samples, const Segments& silences,
-                     const std::vector<S_Event>& events) {
-  auto* d = new C_WavData;
-  const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
-  d->SetData(samples.data(), bytes);
-  d->SetFormat(kRate, bytes, 1, 16, 16, 1);
-  C_SilenceList list;
-  for (auto [a, b] : silences) list.Add(new C_SilenceSegment(a, b));
-  d->SetSilenceList(&list);
-  d->GetActionEventMgr()->SetSampleRate(kRate);
-  for (const S_Event& e : events) d->GetActionEventMgr()->AddEventAtSample(e.type, e.position, nullptr, e.value);
+// Mono at kRate, with its silences and events.
+C_WavData* MakeSpeech(const std::vector<int16_t>& samples, const Segments& silences,
+                      const std::vector<S_Event>& events) {
+  C_WavData* d = MakeSound(samples, 1, kRate);
+  SetSilences(d, silences);
+  AddEvents(d, events);
   return d;
 }
 
@@ -97,23 +82,6 @@ std::vector<int16_t> Samples(I_WavData* d) {
   std::vector<int16_t> s(d->GetDataLength() / 2);
   if (!s.empty()) std::memcpy(s.data(), d->GetData(), s.size() * 2);
   return s;
-}
-
-std::vector<S_Event> EventsOf(I_WavData* d) {
-  std::vector<S_Event> out;
-  I_ActionEventList* list = d->GetActionEventMgr()->GetEventList();
-  for (int i = 0; i < list->GetCount(); ++i) {
-    I_ActionEvent* e = list->GetAt(i);
-    out.push_back({e->GetSamplePos(), e->GetType(), e->GetValue()});
-  }
-  return out;
-}
-
-Segments SilencesOf(I_WavData* d) {
-  Segments out;
-  I_SilenceList* list = d->GetSilenceList();
-  for (int i = 0; i < list->GetCount(); ++i) out.emplace_back(list->GetAt(i)->GetStart(), list->GetAt(i)->GetEnd());
-  return out;
 }
 
 double SnrDb(const std::vector<int16_t>& ref, const std::vector<int16_t>& test, size_t n) {
@@ -127,32 +95,6 @@ double SnrDb(const std::vector<int16_t>& ref, const std::vector<int16_t>& test, 
 }
 
 uint16_t U16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Sets an environment variable for a scope.
-class C_ScopedEnv {
- public:
-  C_ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~C_ScopedEnv() {
-    if (m_old)
-      setenv(m_name.c_str(), m_old->c_str(), 1);
-    else
-      unsetenv(m_name.c_str());
-  }
-
- private:
-  std::string m_name;
-  std::optional<std::string> m_old;
-};
 
 // ---- the types ----
 
@@ -191,7 +133,7 @@ class VOCODER_SUITE : public ::testing::Test {
 
   tn_test::TempDir m_dir;
   tn_test::TempDir m_tmp;
-  C_ScopedEnv m_tmpdir{"TMPDIR", m_tmp.path()};
+  tn_test::ScopedEnv m_tmpdir{"TMPDIR", m_tmp.path()};
 };
 
 // The standard sound: speech, a silence of 2400 samples, speech; an event
@@ -204,7 +146,7 @@ TEST_F(VOCODER_SUITE, EachTypeSavesReopensAndPlaysBack) {
   const std::vector<int16_t> source = SpeechLike(kFrames, 3600, 6000);
   for (const S_Type& t : kTypes) {
     SCOPED_TRACE(t.ext);
-    C_WavData* sound = MakeSound(source, kSilences, kEvents);
+    C_WavData* sound = MakeSpeech(source, kSilences, kEvents);
     const std::string path = Path(t);
     ASSERT_EQ(sound->SaveAs(t.type, path.c_str()), 1);
     sound->Release();
@@ -286,7 +228,7 @@ TEST_F(VOCODER_SUITE, EachTypeSavesReopensAndPlaysBack) {
 // header has 2 bits per code and a ".TRX" header 3.
 TEST_F(VOCODER_SUITE, ClpSilenceWordsAndHeaderBits) {
   const std::vector<int16_t> source = SpeechLike(6840, 1920, 4920);
-  C_WavData* sound = MakeSound(source, {{1920, 4919}}, {});
+  C_WavData* sound = MakeSpeech(source, {{1920, 4919}}, {});
   const std::string cp1 = m_dir.file("s.CP1");
   ASSERT_EQ(sound->SaveAs(kResClp1, cp1.c_str()), 1);
   C_Clp1File file;
@@ -313,7 +255,7 @@ TEST_F(VOCODER_SUITE, ClpSilenceWordsAndHeaderBits) {
 // is one sample shorter.
 TEST_F(VOCODER_SUITE, EventInLibrarySilenceIsHeldForTheNextRecord) {
   const std::vector<int16_t> source = SpeechLike(4800, 1600, 3200);
-  C_WavData* sound = MakeSound(source, {{1600, 3199}}, {{2000, 9, 0x45}});
+  C_WavData* sound = MakeSpeech(source, {{1600, 3199}}, {{2000, 9, 0x45}});
   const std::string path = m_dir.file("s.TRX");
   ASSERT_EQ(sound->SaveAs(kResTrx, path.c_str()), 1);
   sound->Release();
@@ -349,7 +291,7 @@ TEST_F(VOCODER_SUITE, LongSilencesSplitIntoWholeWords) {
   for (const S_Type& t : kTypes) {
     if (t.layout == E_Layout::kClp) continue;
     SCOPED_TRACE(t.ext);
-    C_WavData* sound = MakeSound(source, {{800, 47199}}, {});
+    C_WavData* sound = MakeSpeech(source, {{800, 47199}}, {});
     const std::string path = Path(t, "long");
     ASSERT_EQ(sound->SaveAs(t.type, path.c_str()), 1);
     sound->Release();
@@ -372,7 +314,7 @@ TEST_F(VOCODER_SUITE, LongSilencesSplitIntoWholeWords) {
 // What the codec libraries get from the codec option.
 TEST_F(VOCODER_SUITE, CodecOptionReachesTheLibrary) {
   const std::string trace = m_dir.file("trace.txt");
-  C_ScopedEnv env("TONALIS_STANDIN_CODEC_TRACE", trace);
+  tn_test::ScopedEnv env("TONALIS_STANDIN_CODEC_TRACE", trace);
   const std::vector<int16_t> source = SpeechLike(2048, 2048, 2048);
   struct S_Case {
     E_ResType type;
@@ -390,12 +332,12 @@ TEST_F(VOCODER_SUITE, CodecOptionReachesTheLibrary) {
   };
   for (const S_Case& c : cases) {
     std::filesystem::remove(trace);
-    C_WavData* sound = MakeSound(source, {}, {});
+    C_WavData* sound = MakeSpeech(source, {}, {});
     sound->GetWriteWavParam()->SetCodecOption(c.option);
     const std::string path = m_dir.file("opt");
     ASSERT_EQ(sound->SaveAs(c.type, path.c_str()), 1) << c.line;
     sound->Release();
-    const std::string text = ReadText(trace);
+    const std::string text = tn_test::ReadFileText(trace);
     EXPECT_EQ(text.substr(0, text.find('\n')), c.line);
     if (c.type == kResSbd) {
       // The parameters head the frame data.
@@ -414,7 +356,7 @@ TEST_F(VOCODER_SUITE, MissedBitRateWarnsAFileWithAnOwner) {
   for (E_ResType type : {kResSbd, kResOrn}) {
     for (int owner : {0, 7}) {
       tn_test::RecordingSink sink;
-      C_WavData* sound = MakeSound(source, {}, {});
+      C_WavData* sound = MakeSpeech(source, {}, {});
       sound->SetOwnerTag(owner);
       const std::string path = m_dir.file("rate" + std::to_string(type));
       ASSERT_EQ(sound->SaveAs(type, path.c_str()), 1);
@@ -435,7 +377,7 @@ TEST_F(VOCODER_SUITE, MissedBitRateWarnsAFileWithAnOwner) {
 // ORN writes every two-byte unit swapped; the frame data ends in 0xFFFF.
 TEST_F(VOCODER_SUITE, OrnSwapsEveryUnit) {
   const std::vector<int16_t> source = SpeechLike(1280, 1280, 1280);
-  C_WavData* sound = MakeSound(source, {}, {{100, 2, 3}});
+  C_WavData* sound = MakeSpeech(source, {}, {{100, 2, 3}});
   const std::string orn = m_dir.file("s.ORN"), sbd = m_dir.file("s.SBD");
   ASSERT_EQ(sound->SaveAs(kResOrn, orn.c_str()), 1);
   sound->Release();
@@ -453,7 +395,7 @@ TEST_F(VOCODER_SUITE, OrnSwapsEveryUnit) {
 // Files that are not what their header says fail to open, cleanly.
 TEST_F(VOCODER_SUITE, MalformedFilesFail) {
   const std::vector<int16_t> source = SpeechLike(2000, 800, 1200);
-  C_WavData* sound = MakeSound(source, {{800, 1199}}, {{300, 1, 1}});
+  C_WavData* sound = MakeSpeech(source, {{800, 1199}}, {{300, 1, 1}});
   for (const S_Type& t : kTypes) {
     SCOPED_TRACE(t.ext);
     const std::string good = Path(t, "good");
@@ -494,7 +436,7 @@ TEST_F(VOCODER_SUITE, MalformedFilesFail) {
 // neither detected nor opened.
 TEST_F(VOCODER_SUITE, ZukIsNotPartOfThisBuild) {
   const std::vector<int16_t> source = SpeechLike(2000, 2000, 2000);
-  C_WavData* sound = MakeSound(source, {}, {});
+  C_WavData* sound = MakeSpeech(source, {}, {});
   const std::string trx = m_dir.file("s.TRX");
   ASSERT_EQ(sound->SaveAs(kResTrx, trx.c_str()), 1);
   EXPECT_EQ(sound->SaveAs(kResZuk, m_dir.file("s2.ZUC").c_str()), 0);

@@ -3,7 +3,6 @@
 // has its frame size. Each save fails with the loader's box and leaves no
 // file, in the folder or in the temporary folder; CLP, built in, still saves.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -11,15 +10,14 @@
 
 #include "audio/wav_data.h"
 #include "formats/res_type.h"
+#include "tests/formats/format_test_util.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 TEST(FormatsVocoderMissingLibrary, SavesFailWithTheLoadersMessage) {
   tn_test::TempDir dir, tmp;
-  const char* old = std::getenv("TMPDIR");
-  const std::string saved = old ? old : "";
-  setenv("TMPDIR", tmp.path().c_str(), 1);
+  tn_test::ScopedEnv tmpdir("TMPDIR", tmp.path());
 
   const std::vector<int16_t> tone = tn_test::Sine(440, 8000, 4000);
   struct S_Case {
@@ -37,9 +35,7 @@ TEST(FormatsVocoderMissingLibrary, SavesFailWithTheLoadersMessage) {
   for (const S_Case& c : cases) {
     SCOPED_TRACE(c.ext);
     tn_test::RecordingSink sink;
-    C_WavData* sound = new C_WavData;
-    sound->SetData(tone.data(), static_cast<uint32_t>(tone.size() * 2));
-    sound->SetFormat(8000, static_cast<uint32_t>(tone.size() * 2), 1, 16, 16, 1);
+    C_WavData* sound = format_test::MakeSound(tone, 1);
     const std::string path = dir.file(std::string("s") + c.ext);
     EXPECT_EQ(sound->SaveAs(c.type, path.c_str()), 0);
     sound->Release();
@@ -53,17 +49,10 @@ TEST(FormatsVocoderMissingLibrary, SavesFailWithTheLoadersMessage) {
   }
 
   tn_test::RecordingSink sink;
-  C_WavData* sound = new C_WavData;
-  sound->SetData(tone.data(), static_cast<uint32_t>(tone.size() * 2));
-  sound->SetFormat(8000, static_cast<uint32_t>(tone.size() * 2), 1, 16, 16, 1);
+  C_WavData* sound = format_test::MakeSound(tone, 1);
   EXPECT_EQ(sound->SaveAs(kResClp2, dir.file("s.CP2").c_str()), 1);
   sound->Release();
   EXPECT_TRUE(sink.messages().empty());
-
-  if (old)
-    setenv("TMPDIR", saved.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 
 #include "project/i_ext_storage_info_mgr.h"
 #include "project/i_instrument_index_info.h"
@@ -16,28 +14,9 @@
 #include "project/i_src_event_index_info.h"
 #include "project/i_synth_lib_config_info_mgr.h"
 #include "project/i_tessio_pin_map_info_mgr.h"
+#include "tests/project/slot_of.h"
 
-namespace {
-
-// On x86 the Itanium C++ ABI stores a pointer to a virtual member function
-// as 1 + the byte offset of its entry in the table.
-template <class C, class F>
-long SlotOf(F C::*member) {
-  static_assert(sizeof(member) == 2 * sizeof(uintptr_t));
-  uintptr_t words[2];
-  std::memcpy(words, &member, sizeof words);
-  if ((words[0] & 1) == 0) return -1;
-  return static_cast<long>((words[0] - 1) / sizeof(void*));
-}
-
-struct Slot {
-  const char* name;
-  long actual;
-  long expected;
-};
-#define SLOT(I, fn, n) Slot{#I "::" #fn, SlotOf(&I::fn), n}
-
-}  // namespace
+using project_test::Slot;
 
 TEST(ManagerSlotOrder, EveryPinnedOperationKeepsItsSlot) {
 #if !(defined(__x86_64__) || defined(__i386__))

@@ -9,23 +9,17 @@
 #include "project/prj_stat_res_info.h"
 #include "project/prj_stat_section_info.h"
 #include "project/prj_stat_src_file_info_list.h"
+#include "tests/project/src_lines_text.h"
 
 namespace {
+
+using project_test::Lines;
 
 std::vector<uint32_t> IDs(C_PrjStatResInfo& record) {
   std::vector<uint32_t> out;
   I_CUElementList<uint32_t>* list = record.GetIDList();
   uint32_t value = 0;
   for (int i = 0; list->GetAt(i, &value, nullptr); ++i) out.push_back(value);
-  return out;
-}
-
-std::string Lines(I_CUList<I_SrcFileLine>* lines) {
-  std::string out;
-  for (int i = 0; I_SrcFileLine* pair = lines->GetAt(i); ++i) {
-    if (!out.empty()) out += ' ';
-    out += std::string(pair->GetFileName()) + ":" + std::to_string(pair->GetLineNo());
-  }
   return out;
 }
 

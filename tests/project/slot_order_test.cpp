@@ -2,9 +2,6 @@
 // place of each operation in its table is part of the binary interface.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstring>
-
 #include "project/i_prj_stat_audio_equ_info_list.h"
 #include "project/i_prj_stat_label_call_info_list.h"
 #include "project/i_prj_stat_ram_allocate_info_list.h"
@@ -13,28 +10,9 @@
 #include "project/i_prj_stat_section_info_list.h"
 #include "project/i_prj_stat_src_file_info.h"
 #include "project/prj_stat_res_info_list.h"
+#include "tests/project/slot_of.h"
 
-namespace {
-
-// On x86 the Itanium C++ ABI stores a pointer to a virtual member function
-// as 1 + the byte offset of its entry in the table.
-template <class C, class F>
-long SlotOf(F C::*member) {
-  static_assert(sizeof(member) == 2 * sizeof(uintptr_t));
-  uintptr_t words[2];
-  std::memcpy(words, &member, sizeof words);
-  if ((words[0] & 1) == 0) return -1;
-  return static_cast<long>((words[0] - 1) / sizeof(void*));
-}
-
-struct Slot {
-  const char* name;
-  long actual;
-  long expected;
-};
-#define SLOT(I, fn, n) Slot{#I "::" #fn, SlotOf(&I::fn), n}
-
-}  // namespace
+using project_test::Slot;
 
 TEST(PrjStatSlotOrder, EveryOperationKeepsItsSlot) {
 #if !(defined(__x86_64__) || defined(__i386__))

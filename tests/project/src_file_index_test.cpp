@@ -9,8 +9,11 @@
 #include "project/prj_stat_res_info.h"
 #include "project/prj_stat_section_info.h"
 #include "project/prj_stat_src_file_info_list.h"
+#include "tests/project/src_lines_text.h"
 
 namespace {
+
+using project_test::Lines;
 
 template <class R>
 std::string Names(I_CUElementList<R*>* list) {
@@ -19,15 +22,6 @@ std::string Names(I_CUElementList<R*>* list) {
   for (int i = 0; list->GetAt(i, &record, nullptr); ++i) {
     if (!out.empty()) out += ' ';
     out += record->GetKeyName();
-  }
-  return out;
-}
-
-std::string Lines(I_CUList<I_SrcFileLine>* lines) {
-  std::string out;
-  for (int i = 0; I_SrcFileLine* pair = lines->GetAt(i); ++i) {
-    if (!out.empty()) out += ' ';
-    out += std::string(pair->GetFileName()) + ":" + std::to_string(pair->GetLineNo());
   }
   return out;
 }

@@ -18,8 +18,10 @@
 #include "formats/res_type.h"
 #include "formats/wav_file_format.h"
 #include "resconv/res_convert_context.h"
+#include "tests/resconv/adapter_test_util.h"
 #include "tests/resconv/apm_stream_util.h"
 #include "tests/resconv/fake_record.h"
+#include "tests/support/speech_container.h"
 #include "tests/support/test_support.h"
 
 static_assert(TN_RESCONV_BUILD == 1, "the converter's rows run on the resource converter's copy");
@@ -27,6 +29,9 @@ static_assert(TN_RESCONV_BUILD == 1, "the converter's rows run on the resource c
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using resconv_test::Image;
+using tn_test::ContainerFrameData;
+using tn_test::ReadFileText;
 
 struct S_Row {
   E_ResType type;
@@ -56,26 +61,6 @@ C_WavData* MakeSound(const std::vector<int16_t>& samples, uint32_t rate = 11025)
   return d;
 }
 
-Bytes FrameData(const Bytes& file) {
-  if (file.size() < 76) return {};
-  const uint32_t offset = GetU32(file.data() + 68), length = GetU32(file.data() + 72);
-  if (offset > file.size() || length > file.size() - offset) return {};
-  return Bytes(file.begin() + offset, file.begin() + offset + length);
-}
-
-Bytes Image(const char* tag, uint16_t rate, const Bytes& data) {
-  Bytes b(tag, tag + 4);
-  b.push_back(static_cast<uint8_t>(rate));
-  b.push_back(static_cast<uint8_t>(rate >> 8));
-  b.insert(b.end(), data.begin(), data.end());
-  return b;
-}
-
-std::string Text(const std::string& path) {
-  const Bytes b = tn_test::ReadFileBytes(path);
-  return std::string(b.begin(), b.end());
-}
-
 }  // namespace
 
 // A resource of each type: both forms carry the same image, the binary one
@@ -92,7 +77,7 @@ TEST(ResconvEamRows, ImagesAndTerminators) {
     const std::string resource = dir.file(std::string("voice") + row.ext);
     ASSERT_EQ(sound->SaveAs(row.type, resource.c_str()), 1);
     sound->Release();
-    const Bytes image = Image(row.tag, 11025, FrameData(tn_test::ReadFileBytes(resource)));
+    const Bytes image = Image(row.tag, 11025, ContainerFrameData(tn_test::ReadFileBytes(resource)));
     ASSERT_GT(image.size(), 8u);
 
     C_ResConvertContext context(nullptr);
@@ -111,7 +96,7 @@ TEST(ResconvEamRows, ImagesAndTerminators) {
     const std::string assembler = dir.file(std::string("voice") + row.ext + ".asm");
     ASSERT_EQ(context.ConvertToAsm(resource.c_str(), assembler.c_str(), &record), 1);
     std::string terminator;
-    const std::string text = Text(assembler);
+    const std::string text = ReadFileText(assembler);
     EXPECT_EQ(resconv_test::DumpedBytes(text, true, &terminator), image);
     EXPECT_EQ(terminator, row.asmEnd);
     EXPECT_NE(text.find(std::string("\tPUBLIC\t_voice") + row.ext + "\r\n"), std::string::npos);
@@ -139,7 +124,7 @@ TEST(ResconvEamRows, WaveSourcesConvertFirst) {
     const std::string assembler = dir.file(std::string("wave") + row.ext + ".asm");
     ASSERT_EQ(context.ConvertToAsm(wav.c_str(), assembler.c_str(), &record), 1);
     std::string terminator;
-    Bytes image = resconv_test::DumpedBytes(Text(assembler), true, &terminator);
+    Bytes image = resconv_test::DumpedBytes(ReadFileText(assembler), true, &terminator);
     EXPECT_EQ(terminator, "\tDW\t0000h");
     // The same conversion: the binary less its terminator.
     EXPECT_EQ(image, Bytes(b.begin(), b.end() - static_cast<long>(row.binaryZeros)));
@@ -172,7 +157,7 @@ TEST(ResconvEamRows, PamWaveConversionDetectsSilenceFirst) {
     EXPECT_EQ(sound->SaveAs(kResPam, path.c_str()), 1);
     const size_t silences = static_cast<size_t>(sound->GetSilenceList()->GetCount());
     sound->Release();
-    return std::make_pair(FrameData(tn_test::ReadFileBytes(path)), silences);
+    return std::make_pair(ContainerFrameData(tn_test::ReadFileBytes(path)), silences);
   };
   const auto converter = saved(true);
   const auto own = saved(false);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "project/prj_stat_res_info.h"
 #include "tests/resconv/apm_stream_util.h"
@@ -29,17 +30,13 @@ class ResconvExports : public testing::Test {
     ASSERT_NE(lib.handle, nullptr) << dlerror();
     // The library's working files go here, so the test can see them go.
     tmp = std::make_unique<tn_test::TempDir>();
-    const char* old = std::getenv("TMPDIR");
-    oldTmp = old ? old : "";
-    hadTmp = old != nullptr;
-    setenv("TMPDIR", tmp->path().c_str(), 1);
+    tmpEnv.emplace("TMPDIR", tmp->path());
   }
   void TearDown() override {
     if (tmp) {
       EXPECT_TRUE(std::filesystem::is_empty(tmp->path())) << "working files left behind";
     }
-    if (hadTmp) setenv("TMPDIR", oldTmp.c_str(), 1);
-    else unsetenv("TMPDIR");
+    tmpEnv.reset();
   }
   std::vector<int> Levels() const {
     std::vector<int> l;
@@ -52,8 +49,7 @@ class ResconvExports : public testing::Test {
   WindowRecorder window;
   C_PrjStatResInfo record{"res", nullptr};
   std::unique_ptr<tn_test::TempDir> tmp;
-  std::string oldTmp;
-  bool hadTmp = false;
+  std::optional<tn_test::ScopedEnv> tmpEnv;
 };
 
 }  // namespace

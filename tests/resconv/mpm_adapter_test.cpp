@@ -14,14 +14,21 @@
 #include "formats/wav_file_format.h"
 #include "resconv/res_adapter.h"
 #include "resconv/res_convert_context.h"
+#include "tests/resconv/adapter_test_util.h"
 #include "tests/resconv/apm_stream_util.h"
 #include "tests/resconv/fake_record.h"
-#include "tests/resconv/window_recorder.h"
+#include "tests/support/speech_container.h"
 #include "tests/support/test_support.h"
 
 using resconv_test::DumpedBytes;
+using resconv_test::ExpectEvents;
 using resconv_test::FakeRecord;
-using resconv_test::WindowRecorder;
+using resconv_test::FillWithOldEvents;
+using resconv_test::Image;
+using resconv_test::SampleEvent;
+using tn_test::ContainerFrameData;
+using tn_test::LeU32;
+using tn_test::ReadFileText;
 
 namespace {
 
@@ -51,88 +58,23 @@ const S_Type kTypes[] = {
     {kResQ720Pcm, ".20P", nullptr, "K20P", 2, nullptr},
 };
 
-struct S_Event {
-  int type;
-  uint32_t sample;
-  int value;
-};
 // Positions of whole milliseconds at 11025 Hz.
-const std::vector<S_Event> kEvents = {{1, 2205, 5}, {2, 6615, 9}};
+const std::vector<SampleEvent> kEvents = {{1, 2205, 5}, {2, 6615, 9}};
 
 // Tone, a gap, a second tone: speech and silence records both.
-std::vector<int16_t> Sound() {
-  std::vector<int16_t> a = tn_test::Sine(440, kRate, 3000, 0.4);
-  const std::vector<int16_t> b = tn_test::Sine(900, kRate, 3000, 0.3);
-  a.resize(a.size() + 2000, 0);
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
+std::vector<int16_t> Sound() { return resconv_test::ToneGapTone(kRate, 2000); }
+
+bool SaveResource(E_ResType type, const std::string& path, const std::vector<SampleEvent>& events) {
+  return resconv_test::SaveResource(type, path, Sound(), kRate, events);
 }
 
-// Saved by this build, as a wave pre-conversion would save it.
-bool SaveResource(E_ResType type, const std::string& path, const std::vector<S_Event>& events) {
-  const std::vector<int16_t> samples = Sound();
-  C_WavData* data = new C_WavData;
-  data->SetFormat(kRate, 0, 1, 16, 16, 1);
-  data->SetData(samples.data(), static_cast<uint32_t>(samples.size() * 2));
-  data->GetActionEventMgr()->SetSampleRate(kRate);
-  for (const S_Event& e : events) data->GetActionEventMgr()->AddEventAtSample(e.type, e.sample, nullptr, e.value);
-  const int saved = data->SaveAs(type, path.c_str());
-  data->Release();
-  return saved == 1;
-}
-
-uint32_t U32(const Bytes& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
-// The frame data as the file's "MFRM" chunk names it.
-Bytes FrameDataOf(const Bytes& file) {
-  const uint32_t chunk = U32(file, 28);
-  const uint32_t offset = U32(file, chunk + 6), length = U32(file, chunk + 10);
-  if (std::memcmp(file.data() + chunk, "MFRM", 4) != 0 || uint64_t{offset} + length > file.size()) return {};
-  return Bytes(file.begin() + offset, file.begin() + offset + length);
-}
-
-Bytes Image(const char* tag, uint32_t rate, const Bytes& data, size_t zeros) {
-  Bytes out(tag, tag + 4);
-  out.push_back(static_cast<uint8_t>(rate));
-  out.push_back(static_cast<uint8_t>(rate >> 8));
-  out.insert(out.end(), data.begin(), data.end());
-  out.insert(out.end(), zeros, 0);
-  return out;
-}
-
-std::string Text(const std::string& path) {
-  const Bytes b = tn_test::ReadFileBytes(path);
-  return std::string(b.begin(), b.end());
-}
-
-void ExpectEvents(FakeRecord& record, const std::vector<S_Event>& events, const std::string& what) {
-  ASSERT_EQ(record.events.GetCount(), static_cast<int>(events.size())) << what;
-  for (size_t i = 0; i < events.size(); ++i) {
-    C_ActionEvent* e = record.events.EventAt(static_cast<int>(i));
-    EXPECT_EQ(e->GetType(), events[i].type) << what;
-    EXPECT_EQ(e->GetValue(), events[i].value) << what;
-    EXPECT_EQ(e->GetTimeMs(), events[i].sample * 1000 / kRate) << what;
-  }
-}
-
-void FillWithOldEvents(FakeRecord& record) {
-  record.events.Clear();
-  for (int i = 0; i < 5; ++i) record.events.AddEventAtTime(9, 10u * i, "old", i);
-}
-
-class ResconvMpmAdapters : public ::testing::Test {
+class ResconvMpmAdapters : public resconv_test::C_AdapterTest {
  protected:
-  std::string Resource(const S_Type& t, const std::vector<S_Event>& events = kEvents) {
+  std::string Resource(const S_Type& t, const std::vector<SampleEvent>& events = kEvents) {
     const std::string path = dir.file(std::string("r") + t.ext);
     EXPECT_TRUE(SaveResource(t.type, path, events)) << t.ext;
     return path;
   }
-
-  tn_test::TempDir dir;
-  WindowRecorder window;
-  C_ResConvertContext context{window.window()};
 };
 
 // The table's binary tags are the classes' resource tags, and each type has
@@ -165,7 +107,7 @@ TEST_F(ResconvMpmAdapters, BinaryAndAssemblerOfEachType) {
   for (const S_Type& t : kTypes) {
     SCOPED_TRACE(t.ext);
     const std::string res = Resource(t);
-    const Bytes frames = FrameDataOf(tn_test::ReadFileBytes(res));
+    const Bytes frames = ContainerFrameData(tn_test::ReadFileBytes(res));
     ASSERT_FALSE(frames.empty());
     ASSERT_EQ(C_WavFileFormat().DetectFileType(res.c_str()), t.type);
 
@@ -175,7 +117,7 @@ TEST_F(ResconvMpmAdapters, BinaryAndAssemblerOfEachType) {
     ASSERT_EQ(context.ConvertToBinary(res.c_str(), bin.c_str(), &record), 1);
     const Bytes binary = tn_test::ReadFileBytes(bin);
     EXPECT_EQ(binary, Image(t.binaryTag, kRate, frames, t.binaryZeros));
-    ExpectEvents(record, kEvents, "binary");
+    ExpectEvents(record, kEvents, kRate, "binary");
 
     const std::string asmPath = dir.file(std::string("o") + t.ext + ".asm");
     FillWithOldEvents(record);
@@ -190,13 +132,13 @@ TEST_F(ResconvMpmAdapters, BinaryAndAssemblerOfEachType) {
     } else {
       ASSERT_EQ(context.ConvertToAsm(res.c_str(), asmPath.c_str(), &record), 1);
       std::string terminator;
-      EXPECT_EQ(DumpedBytes(Text(asmPath), true, &terminator), Image(t.asmTag, kRate, frames, 0));
+      EXPECT_EQ(DumpedBytes(ReadFileText(asmPath), true, &terminator), Image(t.asmTag, kRate, frames, 0));
       EXPECT_EQ(terminator, t.asmEnd);
       EXPECT_EQ(record.events.GetCount(), 5);
       EXPECT_TRUE(window.texts().empty());
       // Apart from the tag (which differs for ".MD6" and ".MD5") the two
       // forms carry the same bytes.
-      Bytes dumped = DumpedBytes(Text(asmPath), true);
+      Bytes dumped = DumpedBytes(ReadFileText(asmPath), true);
       std::memcpy(dumped.data(), t.binaryTag, 4);
       EXPECT_EQ(dumped, Bytes(binary.begin(), binary.end() - static_cast<long>(t.binaryZeros)));
     }
@@ -214,7 +156,7 @@ TEST_F(ResconvMpmAdapters, EventStepOfEachType) {
     FillWithOldEvents(record);
     ASSERT_EQ(context.GetEventInfo(res.c_str(), &record), 1);
     if (t.asmTag) {
-      ExpectEvents(record, kEvents, "events");
+      ExpectEvents(record, kEvents, kRate, "events");
       EXPECT_TRUE(window.texts().empty());
     } else {
       EXPECT_EQ(record.events.GetCount(), 5);
@@ -257,7 +199,7 @@ TEST_F(ResconvMpmAdapters, WaveSourceConvertedToEachType) {
     } else {
       ASSERT_EQ(context.ConvertToAsm(wav.c_str(), asmPath.c_str(), &record), 1);
       std::string terminator;
-      Bytes dumped = DumpedBytes(Text(asmPath), true, &terminator);
+      Bytes dumped = DumpedBytes(ReadFileText(asmPath), true, &terminator);
       EXPECT_EQ(terminator, "\tDW\t0000h");
       ASSERT_GE(dumped.size(), 4u);
       std::memcpy(dumped.data(), t.binaryTag, 4);
@@ -272,7 +214,7 @@ TEST_F(ResconvMpmAdapters, WaveSourceConvertedToEachType) {
 TEST_F(ResconvMpmAdapters, EmptyFrameDataGivesNoBinary) {
   const std::string res = Resource(kTypes[0]);
   Bytes file = tn_test::ReadFileBytes(res);
-  const uint32_t chunk = U32(file, 28);
+  const uint32_t chunk = LeU32(file, 28);
   for (int i = 0; i < 4; ++i) file[chunk + 10 + i] = 0;
   ASSERT_TRUE(tn_test::WriteFileBytes(res, file));
   ASSERT_EQ(C_WavFileFormat().DetectFileType(res.c_str()), kResMpm);
@@ -285,7 +227,7 @@ TEST_F(ResconvMpmAdapters, EmptyFrameDataGivesNoBinary) {
   window.clear();
   ASSERT_EQ(context.ConvertToAsm(res.c_str(), asmPath.c_str(), &record), 1);
   std::string terminator;
-  EXPECT_EQ(DumpedBytes(Text(asmPath), true, &terminator), Image("KMDM", kRate, {}, 0));
+  EXPECT_EQ(DumpedBytes(ReadFileText(asmPath), true, &terminator), Image("KMDM", kRate, {}, 0));
   EXPECT_EQ(terminator, "\tDB\t00h");
   EXPECT_TRUE(window.texts().empty());
 }
@@ -299,7 +241,7 @@ TEST_F(ResconvMpmAdapters, DamagedResourcesAreRefused) {
     for (int i = 0; i < 4; ++i) f[at + i] = static_cast<uint8_t>(v >> (8 * i));
     return f;
   };
-  const uint32_t chunk = U32(good, 28);
+  const uint32_t chunk = LeU32(good, 28);
   struct Case {
     const char* name;
     Bytes file;

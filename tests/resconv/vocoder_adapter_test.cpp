@@ -15,14 +15,19 @@
 #include "formats/wav_file_format.h"
 #include "resconv/res_adapter.h"
 #include "resconv/res_convert_context.h"
+#include "tests/resconv/adapter_test_util.h"
 #include "tests/resconv/apm_stream_util.h"
 #include "tests/resconv/fake_record.h"
-#include "tests/resconv/window_recorder.h"
+#include "tests/support/speech_container.h"
 #include "tests/support/test_support.h"
 
 using resconv_test::DumpedBytes;
+using resconv_test::ExpectEvents;
 using resconv_test::FakeRecord;
-using resconv_test::WindowRecorder;
+using resconv_test::FillWithOldEvents;
+using resconv_test::SampleEvent;
+using tn_test::ContainerFrameData;
+using tn_test::ReadFileText;
 
 namespace {
 
@@ -44,89 +49,22 @@ const S_Type kTypes[] = {
     {kResOrn, ".ORN", "KORN", 0},
 };
 
-struct S_Event {
-  int type;
-  uint32_t sample;
-  int value;
-};
 // Whole milliseconds at 8000 Hz: in speech, in the silence, in speech.
-const std::vector<S_Event> kEvents = {{1, 800, 5}, {2, 4000, 9}, {3, 7200, 12}};
+const std::vector<SampleEvent> kEvents = {{1, 800, 5}, {2, 4000, 9}, {3, 7200, 12}};
 
 // Tone, a gap, a second tone: speech and silence records both.
-std::vector<int16_t> Sound() {
-  std::vector<int16_t> a = tn_test::Sine(440, kRate, 3000, 0.4);
-  const std::vector<int16_t> b = tn_test::Sine(900, kRate, 3000, 0.3);
-  a.resize(a.size() + 2400, 0);
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+std::vector<int16_t> Sound() { return resconv_test::ToneGapTone(kRate, 2400); }
 
-bool SaveResource(E_ResType type, const std::string& path, const std::vector<S_Event>& events) {
-  const std::vector<int16_t> samples = Sound();
-  C_WavData* data = new C_WavData;
-  data->SetFormat(kRate, 0, 1, 16, 16, 1);
-  data->SetData(samples.data(), static_cast<uint32_t>(samples.size() * 2));
-  C_SilenceList silence;
-  silence.Add(new C_SilenceSegment(3000, 5399));
-  data->SetSilenceList(&silence);
-  data->GetActionEventMgr()->SetSampleRate(kRate);
-  for (const S_Event& e : events) data->GetActionEventMgr()->AddEventAtSample(e.type, e.sample, nullptr, e.value);
-  const int saved = data->SaveAs(type, path.c_str());
-  data->Release();
-  return saved == 1;
-}
+Bytes Image(const char* tag, const Bytes& data, size_t zeros) { return resconv_test::Image(tag, kRate, data, zeros); }
 
-uint32_t U32(const Bytes& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
-Bytes FrameDataOf(const Bytes& file) {
-  const uint32_t chunk = U32(file, 28);
-  const uint32_t offset = U32(file, chunk + 6), length = U32(file, chunk + 10);
-  if (std::memcmp(file.data() + chunk, "MFRM", 4) != 0 || uint64_t{offset} + length > file.size()) return {};
-  return Bytes(file.begin() + offset, file.begin() + offset + length);
-}
-
-Bytes Image(const char* tag, const Bytes& data, size_t zeros) {
-  Bytes out(tag, tag + 4);
-  out.push_back(static_cast<uint8_t>(kRate));
-  out.push_back(static_cast<uint8_t>(kRate >> 8));
-  out.insert(out.end(), data.begin(), data.end());
-  out.insert(out.end(), zeros, 0);
-  return out;
-}
-
-std::string Text(const std::string& path) {
-  const Bytes b = tn_test::ReadFileBytes(path);
-  return std::string(b.begin(), b.end());
-}
-
-void ExpectEvents(FakeRecord& record, const std::vector<S_Event>& events) {
-  ASSERT_EQ(record.events.GetCount(), static_cast<int>(events.size()));
-  for (size_t i = 0; i < events.size(); ++i) {
-    C_ActionEvent* e = record.events.EventAt(static_cast<int>(i));
-    EXPECT_EQ(e->GetType(), events[i].type);
-    EXPECT_EQ(e->GetValue(), events[i].value);
-    EXPECT_EQ(e->GetTimeMs(), events[i].sample * 1000 / kRate);
-  }
-}
-
-void FillWithOldEvents(FakeRecord& record) {
-  record.events.Clear();
-  for (int i = 0; i < 5; ++i) record.events.AddEventAtTime(9, 10u * i, "old", i);
-}
-
-class ResconvVocoderAdapters : public ::testing::Test {
+class ResconvVocoderAdapters : public resconv_test::C_AdapterTest {
  protected:
-  std::string Resource(const S_Type& t, const std::vector<S_Event>& events = kEvents) {
+  // The gap is the resource's silence.
+  std::string Resource(const S_Type& t, const std::vector<SampleEvent>& events = kEvents) {
     const std::string path = dir.file(std::string("r") + t.ext);
-    EXPECT_TRUE(SaveResource(t.type, path, events)) << t.ext;
+    EXPECT_TRUE(resconv_test::SaveResource(t.type, path, Sound(), kRate, events, {{3000, 5399}})) << t.ext;
     return path;
   }
-
-  tn_test::TempDir dir;
-  WindowRecorder window;
-  C_ResConvertContext context{window.window()};
 };
 
 // Each row has both forms and an event reader; the CLP rows open the plain
@@ -163,7 +101,7 @@ TEST_F(ResconvVocoderAdapters, BinaryAndAssemblerOfEachType) {
   for (const S_Type& t : kTypes) {
     SCOPED_TRACE(t.ext);
     const std::string res = Resource(t);
-    const Bytes frames = FrameDataOf(tn_test::ReadFileBytes(res));
+    const Bytes frames = ContainerFrameData(tn_test::ReadFileBytes(res));
     ASSERT_FALSE(frames.empty());
     ASSERT_EQ(C_WavFileFormat().DetectFileType(res.c_str()), t.type);
 
@@ -172,13 +110,13 @@ TEST_F(ResconvVocoderAdapters, BinaryAndAssemblerOfEachType) {
     const std::string bin = dir.file("o.bin");
     ASSERT_EQ(context.ConvertToBinary(res.c_str(), bin.c_str(), &record), 1);
     EXPECT_EQ(tn_test::ReadFileBytes(bin), Image(t.tag, frames, 2));
-    ExpectEvents(record, kEvents);
+    ExpectEvents(record, kEvents, kRate, "");
 
     const std::string asmPath = dir.file(std::string("o") + t.ext + ".asm");
     FillWithOldEvents(record);
     ASSERT_EQ(context.ConvertToAsm(res.c_str(), asmPath.c_str(), &record), 1);
     std::string terminator;
-    EXPECT_EQ(DumpedBytes(Text(asmPath), true, &terminator), Image(t.tag, frames, 0));
+    EXPECT_EQ(DumpedBytes(ReadFileText(asmPath), true, &terminator), Image(t.tag, frames, 0));
     EXPECT_EQ(terminator, "\tDW\t0000h");
     EXPECT_EQ(record.events.GetCount(), 5);
     EXPECT_TRUE(window.texts().empty());
@@ -194,7 +132,7 @@ TEST_F(ResconvVocoderAdapters, EventStepOfEachType) {
     FakeRecord record(0);
     FillWithOldEvents(record);
     ASSERT_EQ(context.GetEventInfo(res.c_str(), &record), 1);
-    ExpectEvents(record, kEvents);
+    ExpectEvents(record, kEvents, kRate, "");
     EXPECT_TRUE(window.texts().empty());
     window.clear();
   }
@@ -219,7 +157,7 @@ TEST_F(ResconvVocoderAdapters, WaveSourceConvertedToEachType) {
     const std::string asmPath = dir.file(std::string("w") + t.ext + ".asm");
     ASSERT_EQ(context.ConvertToAsm(wav.c_str(), asmPath.c_str(), &record), 1);
     std::string terminator;
-    const Bytes dumped = DumpedBytes(Text(asmPath), true, &terminator);
+    const Bytes dumped = DumpedBytes(ReadFileText(asmPath), true, &terminator);
     EXPECT_EQ(terminator, "\tDW\t0000h");
     EXPECT_EQ(dumped, Bytes(binary.begin(), binary.end() - 2));
     EXPECT_TRUE(window.texts().empty());

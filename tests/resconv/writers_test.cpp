@@ -20,10 +20,7 @@ using resconv_test::WindowRecorder;
 namespace {
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
-std::string Text(const std::string& path) {
-  const auto b = tn_test::ReadFileBytes(path);
-  return std::string(b.begin(), b.end());
-}
+using tn_test::ReadFileText;
 
 }  // namespace
 
@@ -100,7 +97,7 @@ TEST(ResconvWriters, AssemblerHeaderLabelAndLines) {
   const std::string out = dir.file("o.asm");
   const uint8_t data[10] = {0, 1, 2, 3, 4, 5, 6, 7, 0xAB, 0xCD};
   ASSERT_EQ(C_ResConvertContext::WriteAsm("KMDM", 8000, data, 10, out.c_str(), "/res/my voice (1).mpm"), 1);
-  EXPECT_EQ(Text(out),
+  EXPECT_EQ(ReadFileText(out),
             "\tSYMBOLS\r\n\tLINEAR ON\r\n\tPUBLIC\t_my*voice*_1_.mpm\r\nAUDIO_DATA:\tSECTION\r\n"
             "_my*voice*_1_.mpm:\r\n"
             "\tDB\t4bh, 4dh, 44h, 4dh, 40h, 1fh, 00h, 01h\r\n"
@@ -108,7 +105,7 @@ TEST(ResconvWriters, AssemblerHeaderLabelAndLines) {
             "\tDB\t00h\r\n");
   // A line break in a name would break the source: it becomes "_".
   ASSERT_EQ(C_ResConvertContext::WriteAsm("KMDM", 8000, data, 1, out.c_str(), "/res/a\nb.mpm"), 1);
-  EXPECT_NE(Text(out).find("\tPUBLIC\t_a_b.mpm\r\n"), std::string::npos);
+  EXPECT_NE(ReadFileText(out).find("\tPUBLIC\t_a_b.mpm\r\n"), std::string::npos);
 }
 
 TEST(ResconvWriters, AssemblerBytesEqualBinaryBytes) {
@@ -138,7 +135,7 @@ TEST(ResconvWriters, AssemblerBytesEqualBinaryBytes) {
     binary.resize(binary.size() - c.binZeros);
     std::string terminator;
     std::vector<size_t> perLine;
-    const std::string text = Text(asmPath);
+    const std::string text = ReadFileText(asmPath);
     EXPECT_EQ(DumpedBytes(text, true, &terminator, &perLine), binary) << c.label;
     EXPECT_EQ(terminator, c.asmEnd) << c.label;
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << c.label;

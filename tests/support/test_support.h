@@ -1,7 +1,9 @@
 #pragma once
 // Shared helpers of the tests: a temporary folder per test, a recording
-// message sink, running the reference tools, and generated signals.
+// message sink, environment overrides, running the reference tools, and
+// generated signals.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,19 @@ class RecordingSink {
   int m_answer;
 };
 
+// Sets an environment variable for a scope and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string m_name;
+  std::optional<std::string> m_old;
+};
+
 // True when the program is found on PATH.
 bool HaveTool(const std::string& name);
 // Runs a shell command; returns its exit status and fills its stdout when asked.
@@ -48,6 +63,8 @@ int Run(const std::string& command, std::string* out = nullptr);
 std::string Quote(const std::string& text);
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
+// The whole file as text; empty when it cannot be read.
+std::string ReadFileText(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool FileExists(const std::string& path);
 

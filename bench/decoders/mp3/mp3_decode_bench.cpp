@@ -6,18 +6,15 @@
 // file) against the tools writing their PCM to a file. The ratios are
 // printed at the end (below 1: ours is faster).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "decoders/mp3/mp3_decoder.h"
 #include "decoders/mp3/mp3_wav_converter.h"
 
@@ -30,22 +27,6 @@ struct S_Files {
   std::vector<uint8_t> fullBytes;
   bool ok = false;
 };
-
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
-void PutWav(const std::string& path, const std::vector<int16_t>& s, int channels, int rate) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  auto u32 = [&](uint32_t v) { uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; std::fwrite(b, 1, 4, f); };
-  auto u16 = [&](uint16_t v) { uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)}; std::fwrite(b, 1, 2, f); };
-  const uint32_t data = static_cast<uint32_t>(s.size() * 2);
-  std::fwrite("RIFF", 1, 4, f); u32(36 + data); std::fwrite("WAVEfmt ", 1, 8, f); u32(16);
-  u16(1); u16(static_cast<uint16_t>(channels)); u32(static_cast<uint32_t>(rate));
-  u32(static_cast<uint32_t>(rate * channels * 2)); u16(static_cast<uint16_t>(channels * 2)); u16(16);
-  std::fwrite("data", 1, 4, f); u32(data);
-  std::fwrite(s.data(), 2, s.size(), f);
-  std::fclose(f);
-}
 
 // A busy, music-like signal: chords, a melody, noise bursts and attacks.
 std::vector<int16_t> Music(double seconds, int rate) {
@@ -70,18 +51,16 @@ std::vector<int16_t> Music(double seconds, int rate) {
 S_Files& Files() {
   static S_Files f = [] {
     S_Files r;
-    if (!Have("lame")) return r;
-    const char* t = std::getenv("TMPDIR");
-    std::string tmpl = std::string(t && *t ? t : "/tmp") + "/mp3bench_XXXXXX";
-    if (!mkdtemp(tmpl.data())) return r;
-    r.dir = tmpl;
-    PutWav(r.dir + "/full.wav", Music(60, 44100), 2, 44100);
-    PutWav(r.dir + "/one.wav", Music(0.02, 44100), 2, 44100);
+    if (!bench_util::HaveTool("lame")) return r;
+    r.dir = bench_util::MakeTempDir("mp3bench_");
+    if (r.dir.empty()) return r;
+    bench_util::WriteWav16(r.dir + "/full.wav", Music(60, 44100), 2, 44100);
+    bench_util::WriteWav16(r.dir + "/one.wav", Music(0.02, 44100), 2, 44100);
     r.full = r.dir + "/full.mp3";
     r.oneFrame = r.dir + "/one.mp3";
     const std::string enc = "lame --quiet -b 128 ";
-    if (std::system((enc + r.dir + "/full.wav " + r.full).c_str()) != 0) return r;
-    if (std::system((enc + "-t " + r.dir + "/one.wav " + r.oneFrame).c_str()) != 0) return r;
+    if (!bench_util::Run(enc + r.dir + "/full.wav " + r.full)) return r;
+    if (!bench_util::Run(enc + "-t " + r.dir + "/one.wav " + r.oneFrame)) return r;
     std::FILE* f = std::fopen(r.full.c_str(), "rb");
     if (!f) return r;
     std::fseek(f, 0, SEEK_END);
@@ -132,22 +111,11 @@ void BM_Mp3ConvertToWav(benchmark::State& state) {
 }
 BENCHMARK(BM_Mp3ConvertToWav)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-double Seconds(const std::string& cmd) {
-  const auto t0 = std::chrono::steady_clock::now();
-  if (std::system(cmd.c_str()) != 0) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 // Wall time of the tool on the whole file less its time on a one-frame file.
 void RunTool(benchmark::State& state, const char* tool, const std::string& pre, const std::string& post) {
   S_Files& f = Files();
-  if (!f.ok || !Have(tool)) return state.SkipWithError("tool missing");
-  for (auto _ : state) {
-    const double whole = Seconds(pre + f.full + post);
-    const double start = Seconds(pre + f.oneFrame + post);
-    if (whole < 0 || start < 0) return state.SkipWithError("tool failed");
-    state.SetIterationTime(std::max(0.0, whole - start));
-  }
+  if (!f.ok || !bench_util::HaveTool(tool)) return state.SkipWithError("tool missing");
+  bench_util::TimeLessStartUp(state, pre + f.full + post, pre + f.oneFrame + post, "tool failed");
 }
 
 void BM_Mpg123(benchmark::State& state) { RunTool(state, "mpg123", "mpg123 -q --no-gapless -s ", " > /dev/null"); }
@@ -169,40 +137,23 @@ void BM_FfmpegToFile(benchmark::State& state) {
 }
 BENCHMARK(BM_FfmpegToFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Keeps each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench_util::C_RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto get = [&](const char* prefix) {
-    for (const auto& [name, t] : reporter.times)
-      if (name.rfind(prefix, 0) == 0) return t;
-    return 0.0;
-  };
-  const double ours = get("BM_Mp3DecodeInMemory");
-  const double conv = get("BM_Mp3ConvertToWav");
+  const double ours = reporter.TimeOf("BM_Mp3DecodeInMemory");
+  const double conv = reporter.TimeOf("BM_Mp3ConvertToWav");
   for (const char* tool : {"BM_Mpg123/", "BM_Ffmpeg/"}) {
-    const double t = get(tool);
+    const double t = reporter.TimeOf(tool);
     if (ours > 0 && t > 0) std::printf("ratio decode in memory / %.6s to /dev/null: %.2f\n", tool + 3, ours / t);
   }
   for (const char* tool : {"BM_Mpg123ToFile", "BM_FfmpegToFile"}) {
-    const double t = get(tool);
+    const double t = reporter.TimeOf(tool);
     if (conv > 0 && t > 0) std::printf("ratio convert to WAV file / %.6s to a file: %.2f\n", tool + 3, conv / t);
   }
-  S_Files& f = Files();
-  if (!f.dir.empty()) std::system(("rm -rf '" + f.dir + "'").c_str());
+  bench_util::RemoveFolder(Files().dir);
   benchmark::Shutdown();
   return 0;
 }

@@ -4,16 +4,13 @@
 // counter "ffmpeg_over_ours" is ffmpeg's net time divided by ours: 1 or more
 // means we are at least as fast.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "decoders/wma/wma_wav_converter.h"
 
 namespace {
@@ -21,17 +18,12 @@ namespace {
 struct S_Files {
   std::string dir, wma, tiny, wav, pcm;
   bool ok = false;
-  ~S_Files() {
-    std::error_code ec;
-    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-  }
+  ~S_Files() { bench_util::RemoveFolder(dir); }
 };
 
-int Shell(const std::string& cmd) {
-  int s = std::system(cmd.c_str());
-  return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-}
+using bench_util::Run;
 
+// Two voices with slow glides, stereo 16-bit.
 bool WriteWav(const std::string& path, int rate, double seconds) {
   size_t frames = static_cast<size_t>(rate * seconds);
   std::vector<int16_t> s(frames * 2);
@@ -42,41 +34,21 @@ bool WriteWav(const std::string& path, int rate, double seconds) {
     s[2 * i] = static_cast<int16_t>(a * 32767);
     s[2 * i + 1] = static_cast<int16_t>(b * 32767);
   }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  uint32_t data = static_cast<uint32_t>(s.size() * 2);
-  auto p32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
-  auto p16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
-  std::fwrite("RIFF", 1, 4, f);
-  p32(36 + data);
-  std::fwrite("WAVEfmt ", 1, 8, f);
-  p32(16);
-  p16(1);
-  p16(2);
-  p32(static_cast<uint32_t>(rate));
-  p32(static_cast<uint32_t>(rate * 4));
-  p16(4);
-  p16(16);
-  std::fwrite("data", 1, 4, f);
-  p32(data);
-  std::fwrite(s.data(), 2, s.size(), f);
-  return std::fclose(f) == 0;
+  return bench_util::WriteWav16(path, s, 2, rate);
 }
 
 const S_Files& Files() {
   static S_Files files = [] {
     S_Files f;
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/wma_bench_XXXXXX";
-    if (!mkdtemp(tmpl.data())) return f;
-    f.dir = tmpl;
+    f.dir = bench_util::MakeTempDir("wma_bench_");
+    if (f.dir.empty()) return f;
     f.wma = f.dir + "/long.wma";
     f.tiny = f.dir + "/tiny.wma";
     f.wav = f.dir + "/out.wav";
     f.pcm = f.dir + "/out.pcm";
     f.ok = WriteWav(f.dir + "/long.wav", 44100, 60.0) && WriteWav(f.dir + "/tiny.wav", 44100, 0.1) &&
-           Shell("ffmpeg -nostdin -v error -y -i " + f.dir + "/long.wav -c:a wmav2 -b:a 128k " + f.wma) == 0 &&
-           Shell("ffmpeg -nostdin -v error -y -i " + f.dir + "/tiny.wav -c:a wmav2 -b:a 128k " + f.tiny) == 0;
+           Run("ffmpeg -nostdin -v error -y -i " + f.dir + "/long.wav -c:a wmav2 -b:a 128k " + f.wma) &&
+           Run("ffmpeg -nostdin -v error -y -i " + f.dir + "/tiny.wav -c:a wmav2 -b:a 128k " + f.tiny);
     return f;
   }();
   return files;
@@ -98,9 +70,9 @@ void BM_WmaVersusFfmpeg(benchmark::State& state) {
     auto t0 = std::chrono::steady_clock::now();
     if (conv.Convert(f.wma.c_str(), f.wav.c_str(), nullptr) != 1) state.SkipWithError("conversion failed");
     auto t1 = std::chrono::steady_clock::now();
-    Shell("ffmpeg -nostdin -v error -y -i " + f.wma + " -f s16le " + f.pcm);
+    Run("ffmpeg -nostdin -v error -y -i " + f.wma + " -f s16le " + f.pcm);
     auto t2 = std::chrono::steady_clock::now();
-    Shell("ffmpeg -nostdin -v error -y -i " + f.tiny + " -f s16le " + f.pcm);
+    Run("ffmpeg -nostdin -v error -y -i " + f.tiny + " -f s16le " + f.pcm);
     auto t3 = std::chrono::steady_clock::now();
     ours += Seconds(t0, t1);
     theirs += Seconds(t1, t2);

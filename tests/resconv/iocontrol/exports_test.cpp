@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,10 +53,7 @@ class IocontrolExports : public testing::Test {
     ASSERT_NE(lib.handle, nullptr) << dlerror();
     // The library's working files go here, so the test can see them go.
     tmp = std::make_unique<tn_test::TempDir>();
-    const char* old = std::getenv("TMPDIR");
-    oldTmp = old ? old : "";
-    hadTmp = old != nullptr;
-    setenv("TMPDIR", tmp->path().c_str(), 1);
+    tmpEnv.emplace("TMPDIR", tmp->path());
 
     // Pin 2 turns each level into events of type 20, full scale (PWM type 1).
     S_TSOPinConvert convert{1, 20, 8000, 1, 0, 2, const_cast<S_TSOPinCurvePoint*>(kStraight)};
@@ -70,8 +68,7 @@ class IocontrolExports : public testing::Test {
     if (tmp) {
       EXPECT_TRUE(std::filesystem::is_empty(tmp->path())) << "working files left behind";
     }
-    if (hadTmp) setenv("TMPDIR", oldTmp.c_str(), 1);
-    else unsetenv("TMPDIR");
+    tmpEnv.reset();
   }
   int Convert(const std::string& source, const std::string& out, int format, const char* chip = "Q730") {
     record.SetFormatID(format);
@@ -101,8 +98,7 @@ class IocontrolExports : public testing::Test {
   C_PrjStatResInfo record{"res", nullptr};
   S_TSOConvertParam param{};
   std::unique_ptr<tn_test::TempDir> tmp;
-  std::string oldTmp;
-  bool hadTmp = false;
+  std::optional<tn_test::ScopedEnv> tmpEnv;
 };
 
 }  // namespace
