@@ -19,10 +19,8 @@ const int kIndexTable[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6
 int C_DVIADPCMCodec::Decode(const C_WavFileCodecInfo& info, const uint8_t* input, uint8_t* output,
                             uint32_t inputBytes, uint32_t outputBytes) {
   const unsigned channels = info.GetChannels();
-  if (channels == 0 || !input || !output) return 1;
-  uint32_t perChannel = info.SamplesInBlock(inputBytes);
-  const uint32_t room = outputBytes / (2 * channels);
-  if (perChannel > room) perChannel = room;
+  if (!input || !output) return 1;
+  const uint32_t perChannel = info.SamplesToDecode(inputBytes, outputBytes);
   if (perChannel == 0) return 1;
 
   // The counts above keep every access inside both blocks: perChannel

@@ -40,10 +40,8 @@ inline int DecodeNibble(S_MsChannel& ch, int nibble) {
 int C_MSADPCMEncDec::Decode(const C_WavFileCodecInfo& info, const uint8_t* input, uint8_t* output,
                             uint32_t inputBytes, uint32_t outputBytes) {
   const unsigned channels = info.GetChannels();
-  if (channels == 0 || !input || !output) return 1;
-  uint32_t perChannel = info.SamplesInBlock(inputBytes);
-  const uint32_t room = outputBytes / (2 * channels);
-  if (perChannel > room) perChannel = room;
+  if (!input || !output) return 1;
+  const uint32_t perChannel = info.SamplesToDecode(inputBytes, outputBytes);
   if (perChannel == 0) return 1;
 
   C_Buffer in(input, inputBytes);

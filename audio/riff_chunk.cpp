@@ -136,3 +136,23 @@ C_RiffChunk* C_RiffChunkList::Find(const char* id) {
   }
   return nullptr;
 }
+
+bool NewRiffPayload(uint32_t size, std::vector<uint8_t>* payload) {
+  try {
+    payload->assign(size, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+bool ReadRiffPayload(I_RiffChunk* chunk, std::vector<uint8_t>* payload) {
+  const uint32_t size = chunk->GetSize();
+  return NewRiffPayload(size, payload) && chunk->ReadData(payload->data(), size, 0);
+}
+
+bool StoreRiffPayload(I_RiffChunk* chunk, const std::vector<uint8_t>& payload) {
+  if (chunk->GetSize() != payload.size()) return false;
+  chunk->SetData(payload.data());
+  return true;
+}

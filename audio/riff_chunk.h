@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "foundation/cu_list.h"
 
@@ -74,6 +75,15 @@ class C_RiffChunkList : public C_CUList<C_RiffChunk, C_RiffChunk, 1> {
   // The first chunk with the id (ignoring case), null when none.
   C_RiffChunk* Find(const char* id);
 };
+
+// Payloads of the chunk-info classes (cue points, labels, sampler data),
+// which read and write a chunk whole.
+// `size` zero bytes; false when they cannot be held.
+bool NewRiffPayload(uint32_t size, std::vector<uint8_t>* payload);
+// The chunk's whole payload; false when it cannot be held or read.
+bool ReadRiffPayload(I_RiffChunk* chunk, std::vector<uint8_t>* payload);
+// The payload as the chunk's data; false when the chunk has another size.
+bool StoreRiffPayload(I_RiffChunk* chunk, const std::vector<uint8_t>& payload);
 
 // Stream helpers with 64-bit positions.
 int64_t TnFileLength(FILE* stream);

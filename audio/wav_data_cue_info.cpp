@@ -68,12 +68,7 @@ int C_WavDataCueInfo::ReadChunk(I_RiffChunk* chunk) {
   const uint32_t size = chunk->GetSize();
   if (size < 4) return 1;
   std::vector<uint8_t> payload;
-  try {
-    payload.resize(size);
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
-  if (!chunk->ReadData(payload.data(), size, 0)) return 0;
+  if (!ReadRiffPayload(chunk, &payload)) return 0;
   C_ByteReader in(payload.data(), payload.size());
   uint32_t count = in.U32();
   if (count > in.Left() / 24) count = static_cast<uint32_t>(in.Left() / 24);
@@ -93,11 +88,7 @@ int C_WavDataCueInfo::ReadChunk(I_RiffChunk* chunk) {
 int C_WavDataCueInfo::WriteChunk(I_RiffChunk* chunk) {
   if (!chunk) return 0;
   std::vector<uint8_t> payload;
-  try {
-    payload.assign(GetChunkSize(), 0);
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
+  if (!NewRiffPayload(GetChunkSize(), &payload)) return 0;
   uint8_t* p = payload.data();
   PutU32(p, static_cast<uint32_t>(m_points.GetCount()));
   p += 4;
@@ -111,9 +102,7 @@ int C_WavDataCueInfo::WriteChunk(I_RiffChunk* chunk) {
     PutU32(p + 20, cue->GetSampleOffset());
     p += 24;
   }
-  if (chunk->GetSize() != payload.size()) return 0;
-  chunk->SetData(payload.data());
-  return 1;
+  return StoreRiffPayload(chunk, payload) ? 1 : 0;
 }
 
 int C_WavDataCueInfo::CopyFrom(I_WavDataCueInfo* other) {

@@ -53,12 +53,7 @@ int C_WavDataListInfo::ReadChunk(I_RiffChunk* chunk) {
   const uint32_t size = chunk->GetSize();
   if (size < 4) return 1;
   std::vector<uint8_t> payload;
-  try {
-    payload.resize(size);
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
-  if (!chunk->ReadData(payload.data(), size, 0)) return 0;
+  if (!ReadRiffPayload(chunk, &payload)) return 0;
   if (std::memcmp(payload.data(), "adtl", 4) != 0) return 1;
   RemoveAll();
   C_ByteReader in(payload.data(), payload.size());
@@ -87,11 +82,7 @@ int C_WavDataListInfo::ReadChunk(I_RiffChunk* chunk) {
 int C_WavDataListInfo::WriteChunk(I_RiffChunk* chunk) {
   if (!chunk) return 0;
   std::vector<uint8_t> payload;
-  try {
-    payload.assign(GetChunkSize(), 0);
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
+  if (!NewRiffPayload(GetChunkSize(), &payload)) return 0;
   uint8_t* p = payload.data();
   std::memcpy(p, "adtl", 4);
   p += 4;
@@ -105,9 +96,7 @@ int C_WavDataListInfo::WriteChunk(I_RiffChunk* chunk) {
     std::memcpy(p + 12, label->text, length);  // the zero and pad byte are already there
     p += 8 + sub;
   }
-  if (chunk->GetSize() != payload.size()) return 0;
-  chunk->SetData(payload.data());
-  return 1;
+  return StoreRiffPayload(chunk, payload) ? 1 : 0;
 }
 
 int C_WavDataListInfo::CopyFrom(I_WavDataListInfo* other) {

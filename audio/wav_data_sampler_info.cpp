@@ -59,12 +59,7 @@ int C_WavDataSamplerInfo::ReadChunk(I_RiffChunk* chunk) {
   // A chunk too short for its header carries nothing that can be trusted.
   if (size < 36) return 1;
   std::vector<uint8_t> payload;
-  try {
-    payload.resize(size);
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
-  if (!chunk->ReadData(payload.data(), size, 0)) return 0;
+  if (!ReadRiffPayload(chunk, &payload)) return 0;
   C_ByteReader in(payload.data(), payload.size());
   S_Header h;
   h.manufacturer = in.U32();
@@ -106,11 +101,7 @@ int C_WavDataSamplerInfo::ReadChunk(I_RiffChunk* chunk) {
 int C_WavDataSamplerInfo::WriteChunk(I_RiffChunk* chunk) {
   if (!chunk) return 0;
   std::vector<uint8_t> payload;
-  try {
-    payload.assign(GetChunkSize(), 0);
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
+  if (!NewRiffPayload(GetChunkSize(), &payload)) return 0;
   uint8_t* p = payload.data();
   const S_Header& h = m_header;
   const uint32_t fields[9] = {h.manufacturer,      h.product,     h.samplePeriod,
@@ -131,9 +122,7 @@ int C_WavDataSamplerInfo::WriteChunk(I_RiffChunk* chunk) {
   }
   const size_t kept = m_samplerData.size() < h.samplerDataSize ? m_samplerData.size() : h.samplerDataSize;
   if (kept) std::memcpy(p, m_samplerData.data(), kept);
-  if (chunk->GetSize() != payload.size()) return 0;
-  chunk->SetData(payload.data());
-  return 1;
+  return StoreRiffPayload(chunk, payload) ? 1 : 0;
 }
 
 int C_WavDataSamplerInfo::CopyFrom(C_WavDataSamplerInfo* other) {

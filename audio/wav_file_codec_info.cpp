@@ -89,3 +89,10 @@ uint32_t C_WavFileCodecInfo::SamplesInBlock(uint32_t bytes) const {
   if (m_samplesPerBlock && n > m_samplesPerBlock) n = m_samplesPerBlock;
   return n;
 }
+
+uint32_t C_WavFileCodecInfo::SamplesToDecode(uint32_t inputBytes, uint32_t outputBytes) const {
+  if (m_channels == 0) return 0;
+  const uint32_t perChannel = SamplesInBlock(inputBytes);
+  const uint32_t room = outputBytes / (2 * uint32_t{m_channels});
+  return perChannel < room ? perChannel : room;
+}

@@ -36,6 +36,9 @@ class C_WavFileCodecInfo {
   // of codes follow, never more than samples per block; 0 for a piece
   // shorter than its header.
   uint32_t SamplesInBlock(uint32_t bytes) const;
+  // Samples per channel a block decode writes: what inputBytes of a block
+  // hold, cut to what outputBytes hold as 16-bit samples of every channel.
+  uint32_t SamplesToDecode(uint32_t inputBytes, uint32_t outputBytes) const;
 
  private:
   std::vector<uint8_t> m_record;

@@ -93,20 +93,8 @@ uint32_t C_KVMDPCMEncDec::Encode(int longLength, int shortLength, uint32_t count
   if (needed == 0 || outCapacity < needed) return 0;
   C_CodecProgress progress(sink, count);
   progress.Begin();
-  m_out = out;
-  m_outCapacity = outCapacity;
-  m_outPosition = 0;
   m_failed = false;
-  m_level = static_cast<uint16_t>(std::clamp(startLevel, 0, 4095));
-  uint32_t first = 0;
-  auto frame = [&](int length, int isLong) {
-    EncodeFrame(samples, count, first, length, isLong, tailMode);
-    for (int k = 0; k < length; ++k)
-      if (first + static_cast<uint32_t>(k) < count) progress.Advance();
-    first += static_cast<uint32_t>(length);
-  };
-  for (uint32_t i = 0; i < m_longFrames; ++i) frame(longLength, 1);
-  for (uint32_t i = 0; i < m_shortFrames; ++i) frame(shortLength, 0);
+  EncodeFrames(longLength, shortLength, count, samples, out, outCapacity, tailMode, startLevel, progress);
   Drain();
   PutByte(m_endCode);
   m_out = nullptr;
@@ -149,25 +137,8 @@ uint32_t C_KVMDPCMEncDec::Decode(int longLength, int shortLength, const uint8_t*
 
 bool C_KVMDPCMEncDec::ScanToEndCode(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength,
                                     uint32_t* samples, uint32_t* bytes) {
-  uint64_t count = 0;
-  uint64_t pos = 0;
-  bool found = false;
-  if (data && ValidLengths(longLength, shortLength)) {
-    while (pos < dataLength) {
-      const uint8_t control = data[pos];
-      if (control == m_endCode) {
-        ++pos;
-        found = true;
-        break;
-      }
-      const uint32_t length = static_cast<uint32_t>((control & 1) ? longLength : shortLength);
-      count += length;
-      pos += 1 + length + 1;
-    }
-  }
-  if (samples) *samples = static_cast<uint32_t>(std::min<uint64_t>(count, UINT32_MAX));
-  if (bytes) *bytes = static_cast<uint32_t>(std::min<uint64_t>(pos, dataLength));
-  return found;
+  // The first sample takes two bytes in place of one code byte.
+  return ScanFrames(longLength, shortLength, data, dataLength, 1, samples, bytes);
 }
 
 #endif

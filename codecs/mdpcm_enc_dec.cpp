@@ -116,8 +116,19 @@ void C_MDPCMEncDec::PutByte(uint8_t value) {
   ++m_outPosition;
 }
 
+int C_MDPCMEncDec::RoundToResolution(int level, int resolutionBits) {
+  if (resolutionBits >= 12) return level;
+  const int s = 12 - resolutionBits;
+  return ((static_cast<int16_t>(level - 2048) >> s) << s) + 2048;
+}
+
 void C_MDPCMEncDec::EncodeFrame(const uint16_t* samples, uint32_t count, uint32_t firstIndex, int length, int isLong,
                                 int tailMode) {
+  EncodeFrameWith(samples, count, firstIndex, length, isLong, tailMode, RoundToResolution, false);
+}
+
+void C_MDPCMEncDec::EncodeFrameWith(const uint16_t* samples, uint32_t count, uint32_t firstIndex, int length,
+                                    int isLong, int tailMode, FirstLevelRounding roundFirst, bool squelchNearMid) {
   int peak = 0;
   int previous = m_level;
   for (int k = 0; k < length; ++k) {
@@ -134,8 +145,14 @@ void C_MDPCMEncDec::EncodeFrame(const uint16_t* samples, uint32_t count, uint32_
 
   for (int k = 0; k < length; ++k) {
     const uint32_t index = firstIndex + static_cast<uint32_t>(k);
-    const int difference = index < count ? static_cast<int16_t>(samples[index] - m_level)
-                                         : TailDifference(m_level, tailMode);
+    int difference;
+    if (index < count) {
+      int sample = samples[index];
+      if (squelchNearMid && sample > 2040 && sample < 2056) sample = 2048;
+      difference = static_cast<int16_t>(sample - m_level);
+    } else {
+      difference = TailDifference(m_level, tailMode);
+    }
     int q = std::clamp(RoundQuotient(difference, step), static_cast<int>(m_smallestCode),
                        static_cast<int>(m_largestCode));
     int level = m_level + q * step;
@@ -148,21 +165,14 @@ void C_MDPCMEncDec::EncodeFrame(const uint16_t* samples, uint32_t count, uint32_
       ++q;
     }
     PutByte(static_cast<uint8_t>(static_cast<int8_t>(q)));
-    if (k == 0 && m_resolutionBits < 12) {
-      const int s = 12 - m_resolutionBits;
-      level = ((static_cast<int16_t>(level - 2048) >> s) << s) + 2048;
-    }
+    if (k == 0) level = roundFirst(level, m_resolutionBits);
     m_level = static_cast<uint16_t>(level);
   }
 }
 
-uint32_t C_MDPCMEncDec::Encode(int longLength, int shortLength, uint32_t count, const uint16_t* samples, uint8_t* out,
-                               uint32_t outCapacity, int tailMode, int startLevel, I_ProgressCallback* sink) {
-  if (!out || (count > 0 && !samples) || !ValidLengths(longLength, shortLength)) return 0;
-  const uint32_t needed = GetEncodedSize(longLength, shortLength, count);
-  if (needed == 0 || outCapacity < needed) return 0;
-  C_CodecProgress progress(sink, count);
-  progress.Begin();
+void C_MDPCMEncDec::EncodeFrames(int longLength, int shortLength, uint32_t count, const uint16_t* samples,
+                                 uint8_t* out, uint32_t outCapacity, int tailMode, int startLevel,
+                                 C_CodecProgress& progress) {
   m_out = out;
   m_outCapacity = outCapacity;
   m_outPosition = 0;
@@ -176,6 +186,16 @@ uint32_t C_MDPCMEncDec::Encode(int longLength, int shortLength, uint32_t count, 
   };
   for (uint32_t i = 0; i < m_longFrames; ++i) frame(longLength, 1);
   for (uint32_t i = 0; i < m_shortFrames; ++i) frame(shortLength, 0);
+}
+
+uint32_t C_MDPCMEncDec::Encode(int longLength, int shortLength, uint32_t count, const uint16_t* samples, uint8_t* out,
+                               uint32_t outCapacity, int tailMode, int startLevel, I_ProgressCallback* sink) {
+  if (!out || (count > 0 && !samples) || !ValidLengths(longLength, shortLength)) return 0;
+  const uint32_t needed = GetEncodedSize(longLength, shortLength, count);
+  if (needed == 0 || outCapacity < needed) return 0;
+  C_CodecProgress progress(sink, count);
+  progress.Begin();
+  EncodeFrames(longLength, shortLength, count, samples, out, outCapacity, tailMode, startLevel, progress);
   PutByte(m_endCode);
   m_out = nullptr;
   if (m_outPosition > outCapacity) return 0;  // cannot happen with the size checked above
@@ -185,6 +205,12 @@ uint32_t C_MDPCMEncDec::Encode(int longLength, int shortLength, uint32_t count, 
 
 uint32_t C_MDPCMEncDec::Decode(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength,
                                uint16_t* out, uint32_t outCapacity, int startLevel, I_ProgressCallback* sink) {
+  return DecodeWith(longLength, shortLength, data, dataLength, out, outCapacity, startLevel, sink, RoundToResolution);
+}
+
+uint32_t C_MDPCMEncDec::DecodeWith(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength,
+                                   uint16_t* out, uint32_t outCapacity, int startLevel, I_ProgressCallback* sink,
+                                   FirstLevelRounding roundFirst) {
   if (!data) dataLength = 0;
   if (!out) outCapacity = 0;
   C_CodecProgress progress(sink, outCapacity);
@@ -202,10 +228,7 @@ uint32_t C_MDPCMEncDec::Decode(int longLength, int shortLength, const uint8_t* d
       const int length = (control & 1) ? longLength : shortLength;
       for (int k = 0; k < length && pos < dataLength && n < outCapacity; ++k) {
         level += static_cast<int8_t>(data[pos++]) * step;
-        if (k == 0 && m_resolutionBits < 12) {
-          const int s = 12 - m_resolutionBits;
-          level = ((static_cast<int16_t>(level - 2048) >> s) << s) + 2048;
-        }
+        if (k == 0) level = roundFirst(level, m_resolutionBits);
         level = std::clamp(level, 0, 4095);
         out[n++] = static_cast<uint16_t>(level);
         progress.Advance();
@@ -218,6 +241,11 @@ uint32_t C_MDPCMEncDec::Decode(int longLength, int shortLength, const uint8_t* d
 
 bool C_MDPCMEncDec::ScanToEndCode(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength,
                                   uint32_t* samples, uint32_t* bytes) {
+  return ScanFrames(longLength, shortLength, data, dataLength, 0, samples, bytes);
+}
+
+bool C_MDPCMEncDec::ScanFrames(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength,
+                               uint32_t extraBytes, uint32_t* samples, uint32_t* bytes) const {
   uint64_t count = 0;
   uint64_t pos = 0;
   bool found = false;
@@ -231,7 +259,7 @@ bool C_MDPCMEncDec::ScanToEndCode(int longLength, int shortLength, const uint8_t
       }
       const uint32_t length = static_cast<uint32_t>((control & 1) ? longLength : shortLength);
       count += length;
-      pos += 1 + length;
+      pos += 1 + length + extraBytes;
     }
   }
   if (samples) *samples = static_cast<uint32_t>(std::min<uint64_t>(count, UINT32_MAX));

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+class C_CodecProgress;
 class I_ProgressCallback;
 
 // One entry of an MDPCM step table: a frame whose largest sample-to-sample
@@ -72,6 +73,23 @@ class C_MDPCMEncDec {
   int EntryOfParameter(int parameter) const;
   static int RoundQuotient(int difference, int step);
   void PutByte(uint8_t value);
+
+  // The coders of this family differ only in how a frame's first level is
+  // rounded (and the 6-bit coder in squelching samples near the mid level);
+  // the frame loops are shared and take that rule.
+  using FirstLevelRounding = int (*)(int level, int resolutionBits);
+  // Drops the bits below `resolutionBits` (of 12) from a level.
+  static int RoundToResolution(int level, int resolutionBits);
+  void EncodeFrameWith(const uint16_t* samples, uint32_t count, uint32_t firstIndex, int length, int isLong,
+                       int tailMode, FirstLevelRounding roundFirst, bool squelchNearMid);
+  uint32_t DecodeWith(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength, uint16_t* out,
+                      uint32_t outCapacity, int startLevel, I_ProgressCallback* sink, FirstLevelRounding roundFirst);
+  // Starts the output and codes all long frames, then all short frames.
+  void EncodeFrames(int longLength, int shortLength, uint32_t count, const uint16_t* samples, uint8_t* out,
+                    uint32_t outCapacity, int tailMode, int startLevel, C_CodecProgress& progress);
+  // Steps over frames of control byte, `extraBytes` and one byte per sample.
+  bool ScanFrames(int longLength, int shortLength, const uint8_t* data, uint32_t dataLength, uint32_t extraBytes,
+                  uint32_t* samples, uint32_t* bytes) const;
 
   uint32_t m_longFrames = 0;
   uint32_t m_shortFrames = 0;

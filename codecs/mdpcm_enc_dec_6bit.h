@@ -18,5 +18,6 @@ class C_MDPCMEncDec6Bit : public C_MDPCMEncDec {
   static const S_MdpcmTableEntry* Table6Bit();
 
  private:
-  static int RoundFirstLevel(int level) { return (level - 2048) / 4 * 4 + 2048; }
+  // A multiple of 4 from the mid level, whatever the resolution.
+  static int RoundFirstLevel(int level, int) { return (level - 2048) / 4 * 4 + 2048; }
 };

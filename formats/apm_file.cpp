@@ -157,10 +157,7 @@ int C_ApmFile::Save(const char* path) {
   const int variant = param ? static_cast<int>(param->GetHeaderVariant()) : 0;
   I_WavData* work = ConvertToCodecFormat(m_data);
   if (!work) return 0;
-  struct S_Release {
-    I_WavData* data;
-    ~S_Release() { data->Release(); }
-  } release{work};
+  S_ReleaseOnExit release{work};
 
   const uint32_t rate = work->GetWavInfo()->GetSampleRate();
   if (rate == 0 || rate > 0xFFFF) return 0;

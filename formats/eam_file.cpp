@@ -9,17 +9,6 @@
 #include "formats/speech_file_writer.h"
 #include "formats/speech_samples.h"
 
-namespace {
-
-struct S_Release {
-  I_WavData* data;
-  ~S_Release() {
-    if (data) data->Release();
-  }
-};
-
-}  // namespace
-
 C_EamFile::C_EamFile() : C_EamFile("KEAM", 18, 1) {}
 
 C_EamFile::C_EamFile(const char* tag, int typeId, uint16_t channels)
@@ -263,18 +252,10 @@ int C_EamFile::EncodeSegments() {
 
 bool C_EamFile::BuildSegments() {
   m_segments.clear();
-  I_SilenceList* list = m_data->GetSilenceList();
+  C_MpmContainer::Stretches stretches;
+  if (!C_MpmContainer::SilentStretches(m_data, m_frames, &stretches)) return false;
   uint32_t cursor = 0;
-  for (int i = 0; list && i < list->GetCount(); ++i) {
-    I_SilenceSegment* segment = list->GetAt(i);
-    if (!segment) return false;
-    uint32_t a = segment->GetStart(), b = segment->GetEnd();
-    // Stretches that are no stretch, lie past the sound or behind the
-    // cursor are cut to what is left of them.
-    if (b < a || a >= m_frames) continue;
-    if (b >= m_frames) b = m_frames - 1;
-    if (b < cursor) continue;
-    a = std::max(a, cursor);
+  for (const auto& [a, b] : stretches) {
     if (cursor < a) m_segments.push_back({false, cursor, a - cursor});
     m_segments.push_back({true, a, b - a + 1});
     cursor = b + 1;
@@ -284,57 +265,16 @@ bool C_EamFile::BuildSegments() {
 }
 
 bool C_EamFile::BuildCommands() {
-  m_commands.clear();
-  I_ActionEventList* list = m_data->GetActionEventMgr()->GetEventList();
-  for (int i = 0; list && i < list->GetCount(); ++i) {
-    I_ActionEvent* event = list->GetAt(i);
-    if (!event) return false;
-    m_commands.push_back({event->GetSamplePos(), static_cast<uint8_t>(event->GetType()),
-                          static_cast<uint8_t>(event->GetValue())});
-  }
-  // The event list is kept by position; a stable sort keeps list order
-  // wherever it already holds.
-  m_streamCommands = m_commands;
-  std::stable_sort(m_streamCommands.begin(), m_streamCommands.end(),
-                   [](const S_Command& a, const S_Command& b) { return a.position < b.position; });
+  if (!C_MpmContainer::CollectCommands(m_data, &m_commands, &m_streamCommands)) return false;
   m_nextCommand = 0;
   return true;
 }
 
 void C_EamFile::FillFileHeader(uint8_t* header, uint32_t frameEnd, uint32_t previewCount, uint32_t commandCount) {
   using C = C_MpmContainer;
-  const uint32_t sourceOffset = frameEnd + 2 * previewCount;
-  const uint32_t commandOffset = sourceOffset + 2 * m_frames * m_channels;
-  const uint32_t commandSize = C::kCommandHeaderSize + C::kCommandRecordSize * commandCount;
-  std::memset(header, 0, C::kFrameDataOffset);
-  std::memcpy(header, m_mainTag.c_str(), 4);
-  ::PutU16(header + C::kOffVersion, C::kVersion);
-  ::PutU16(header + C::kOffHeaderSize, C::kHeaderSize);
-  ::PutU16(header + C::kOffChannels, m_channels);
-  header[C::kOffCodeBits] = kHeaderCodeBits;
-  ::PutU16(header + C::kOffRate, static_cast<uint16_t>(m_rate));
-  ::PutU16(header + C::kOffBandwidth, BandwidthOf(m_rate));
-  ::PutU32(header + C::kOffSilenceOffset, commandOffset + commandSize);
-  ::PutU32(header + C::kOffCommandOffset, commandOffset);
-  ::PutU32(header + C::kOffCommandSize, commandSize);
-  ::PutU32(header + C::kOffFrameChunkOffset, C::kHeaderSize);
-  ::PutU32(header + C::kOffFrameChunkSize, frameEnd - C::kHeaderSize);
-  ::PutU16(header + C::kOffSourceBits, m_sampleBits);
-  ::PutU32(header + C::kOffSourceOffset, sourceOffset);
-  ::PutU32(header + C::kOffSourceCount, m_frames);
-  ::PutU16(header + C::kOffPreviewBits, m_sampleBits);
-  ::PutU32(header + C::kOffPreviewOffset, frameEnd);
-  ::PutU32(header + C::kOffPreviewCount, previewCount);
-  I_WriteWavParam* param = m_data->GetWriteWavParam();
-  if (param && param->HasSilenceParams()) {
-    uint32_t minLength = 0, threshold = 0;
-    param->GetSilenceParams(&minLength, &threshold);
-    // The field counts samples; the parameter is read as milliseconds here.
-    const uint64_t samples = uint64_t{minLength} * m_rate / 1000;
-    ::PutU16(header + C::kOffSilenceThreshold, static_cast<uint16_t>(std::min<uint32_t>(threshold, 0xFFFF)));
-    ::PutU16(header + C::kOffSilenceMinLength, static_cast<uint16_t>(std::min<uint64_t>(samples, 0xFFFF)));
-  }
-  ::PutU16(header + C::kOffVariant, 3);
+  const C::S_HeaderFields fields{m_mainTag.c_str(), m_channels, kHeaderCodeBits, m_rate, BandwidthOf(m_rate),
+                                 m_sampleBits, m_frames, 3};
+  C::FillHeader(header, fields, frameEnd, previewCount, commandCount, m_data->GetWriteWavParam());
   // The "MFRM" chunk header.
   std::memcpy(header + C::kHeaderSize, "MFRM", 4);
   ::PutU16(header + C::kHeaderSize + 4, C::kFrameChunkHeaderSize);
@@ -344,64 +284,21 @@ void C_EamFile::FillFileHeader(uint8_t* header, uint32_t frameEnd, uint32_t prev
 
 bool C_EamFile::WriteContainer(const char* path) {
   using C = C_MpmContainer;
-  // The "KSIL" chunk keeps the sound's stretches; one that ends before it
-  // starts is no stretch and would keep the file from opening again.
-  std::vector<std::pair<uint32_t, uint32_t>> stretches;
-  I_SilenceList* silence = m_data->GetSilenceList();
-  for (int i = 0; silence && i < silence->GetCount(); ++i) {
-    I_SilenceSegment* segment = silence->GetAt(i);
-    if (!segment) return false;
-    if (segment->GetEnd() >= segment->GetStart()) stretches.emplace_back(segment->GetStart(), segment->GetEnd());
-  }
-  const uint64_t frameEnd = C::kFrameDataOffset + uint64_t{m_stream.size()};
-  const uint64_t sourceOffset = frameEnd + 2 * uint64_t{m_preview.size()};
-  const uint64_t commandOffset = sourceOffset + 2 * uint64_t{m_samples.size()};
-  const uint64_t silenceOffset =
-      commandOffset + C::kCommandHeaderSize + uint64_t{C::kCommandRecordSize} * m_commands.size();
-  const uint64_t end = silenceOffset + C::kSilenceHeaderSize + uint64_t{C::kSilenceRecordSize} * stretches.size();
+  C::Stretches stretches;
+  if (!C::CollectStretches(m_data, &stretches)) return false;
+  const C::S_Layout layout =
+      C::LayoutFor(m_stream.size(), m_preview.size(), m_samples.size(), m_commands.size(), stretches.size());
   // Every offset is stored in 32 bits.
-  if (end > 0xFFFFFFFFu || m_samples.size() != size_t{m_frames} * m_channels) return false;
+  if (layout.end > 0xFFFFFFFFu || m_samples.size() != size_t{m_frames} * m_channels) return false;
 
   uint8_t header[C::kFrameDataOffset];
-  FillFileHeader(header, static_cast<uint32_t>(frameEnd), static_cast<uint32_t>(m_preview.size()),
+  FillFileHeader(header, static_cast<uint32_t>(layout.frameEnd), static_cast<uint32_t>(m_preview.size()),
                  static_cast<uint32_t>(m_commands.size()));
   C_SpeechFileWriter out;
   if (!out.Create(path)) return false;
   out.Bytes(header, sizeof header);
   out.Bytes(m_stream.data(), m_stream.size());
-  auto words = [&out](const std::vector<uint16_t>& values) {
-    uint8_t chunk[4096];
-    size_t used = 0;
-    for (size_t i = 0; i < values.size() && out.Ok(); ++i) {
-      ::PutU16(chunk + used, values[i]);
-      used += 2;
-      if (used == sizeof chunk) {
-        out.Bytes(chunk, used);
-        used = 0;
-      }
-    }
-    out.Bytes(chunk, used);
-  };
-  words(m_preview);
-  words(m_samples);
-  out.Bytes("MCMD", 4);
-  out.U16(C::kCommandHeaderSize);
-  out.U32(static_cast<uint32_t>(commandOffset + C::kCommandHeaderSize));
-  out.U32(static_cast<uint32_t>(m_commands.size()));
-  for (const S_Command& command : m_commands) {
-    out.U32(command.position);
-    out.U8(command.type);
-    out.U8(command.value);
-  }
-  out.Bytes("KSIL", 4);
-  out.U16(C::kSilenceHeaderSize);
-  out.U16(C::kSilenceRecordSize);
-  out.U32(static_cast<uint32_t>(silenceOffset + C::kSilenceHeaderSize));
-  out.U32(static_cast<uint32_t>(stretches.size()));
-  for (const auto& [a, b] : stretches) {
-    out.U32(a);
-    out.U32(b);
-  }
+  C::WriteSections(out, layout, m_preview, m_samples, m_commands, stretches);
   return out.Commit();
 }
 
@@ -409,7 +306,7 @@ int C_EamFile::Save(const char* path) {
   if (!m_data || !path || !*path) return 0;
   I_WavData* work = ConvertToCodecFormat(m_data);
   if (!work) return 0;
-  S_Release release{work};
+  S_ReleaseOnExit release{work};
   I_WavInfo* info = work->GetWavInfo();
   m_rate = info->GetSampleRate();
   // The header holds the rate in 16 bits; another rate would come back wrong.

@@ -58,17 +58,9 @@ int C_KamFile::Save(const char* path) {
   if (!m_data || !path) return 0;
   I_WriteWavParam* param = m_data->GetWriteWavParam();
   const int variant = param ? static_cast<int>(param->GetHeaderVariant()) : 0;
-  I_WavData* work = MakeSpeechData(m_data, true, false);
-  if (!work) return 0;
-  struct S_Release {
-    I_WavData* data;
-    ~S_Release() { data->Release(); }
-  } release{work};
-
-  const uint32_t rate = work->GetWavInfo()->GetSampleRate();
-  if (rate > 0xFFFF) return 0;
+  uint32_t rate = 0;
   std::vector<uint16_t> samples;
-  if (!CopySpeechWords(work, true, &samples)) return 0;
+  if (!MonoSpeechWords(m_data, false, &rate, &samples)) return 0;
   if (samples.size() > static_cast<size_t>(C_ADPCMEncDec::kMaxCount)) return 0;
   const int count = static_cast<int>(samples.size());
 
@@ -82,15 +74,7 @@ int C_KamFile::Save(const char* path) {
   if (codes > 0xFFFFFFFFu) return 0;
 
   uint8_t header[kHeaderSize];
-  std::memcpy(header, "KADM", 4);
-  PutU16(header + 4, 101);
-  PutU16(header + 6, kHeaderSize);
-  PutU16(header + 8, 1);
-  PutU16(header + 10, 12);
-  PutU16(header + 12, 4);
-  PutU16(header + 14, static_cast<uint16_t>(rate));
-  PutU16(header + 16, C_SrcFile::BandwidthOf(rate));
-  PutU32(header + 18, static_cast<uint32_t>(codes));
+  C_SrcFile::PutSpeechHeader(header, "KADM", 101, kHeaderSize, 1, 4, rate, static_cast<uint32_t>(codes));
 
   C_SpeechFileWriter out;
   if (!out.Create(path)) return 0;

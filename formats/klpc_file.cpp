@@ -10,7 +10,6 @@ namespace {
 
 constexpr uint32_t kLintHeaderBytes = 7;
 constexpr uint32_t kLintFrameHeaderBytes = 5;
-constexpr int kMaxEventsPerGroup = 3;
 constexpr const char* kLintLibrary = "Lintcodec.dll";
 
 }  // namespace
@@ -57,6 +56,14 @@ int C_KlpcFile::PackFrames(C_VocoderWorkFiles& work, int mode, uint32_t start, u
   return CopyFramesWithCommands(start, count, marks);
 }
 
+size_t C_KlpcFile::MarksInFrame(const std::vector<S_ActionMark>& marks, size_t* next, uint64_t frameStart,
+                                uint64_t frameEnd) {
+  while (*next < marks.size() && marks[*next].samplePos < frameStart) ++*next;
+  size_t n = 0;
+  while (*next + n < marks.size() && marks[*next + n].samplePos < frameEnd) ++n;
+  return n;
+}
+
 uint8_t C_KlpcFile::PositionByte(uint32_t position, uint32_t frameStart, uint32_t frameSamples) {
   const uint32_t divisor = ((frameSamples - 1) >> 8) + 1;
   return static_cast<uint8_t>((position - frameStart) / divisor);
@@ -79,9 +86,7 @@ int C_KlpcFile::CopyFramesWithCommands(uint32_t start, uint32_t count, const std
     // The events of the frame's samples, at most three; the rest of the
     // frame's are skipped.
     const uint64_t end = a + frameSamples;
-    while (nextMark < marks.size() && marks[nextMark].samplePos < a) ++nextMark;
-    size_t n = 0;
-    while (nextMark + n < marks.size() && marks[nextMark + n].samplePos < end) ++n;
+    const size_t n = MarksInFrame(marks, &nextMark, a, end);
     if (n > 0) {
       const size_t written = std::min<size_t>(n, kMaxEventsPerGroup);
       PutU8(static_cast<uint8_t>((written - 1) << 4 | 3));

@@ -36,6 +36,12 @@ class C_KlpcFile : public C_TrxlpFile {
   void WriteHeldCommand(const S_Command& command) override;
   uint32_t WriteSilenceRun(uint32_t run) override;
 
+  // The most events a group before a frame holds.
+  static constexpr size_t kMaxEventsPerGroup = 3;
+  // The events in the frame [frameStart, frameEnd): moves *next past those
+  // before it and returns how many follow inside it.
+  static size_t MarksInFrame(const std::vector<S_ActionMark>& marks, size_t* next, uint64_t frameStart,
+                             uint64_t frameEnd);
   // The position byte of an event in the frame of `frameSamples` from `frameStart`.
   static uint8_t PositionByte(uint32_t position, uint32_t frameStart, uint32_t frameSamples);
 

@@ -158,17 +158,9 @@ int C_KmdFile::LoadSamples(int) {
 
 int C_KmdFile::EncodeAndWrite(const char* path, const char* tag) {
   if (!m_data || !path || !tag) return 0;
-  I_WavData* work = MakeSpeechData(m_data, true, true);
-  if (!work) return 0;
-  struct S_Release {
-    I_WavData* data;
-    ~S_Release() { data->Release(); }
-  } release{work};
-
-  const uint32_t rate = work->GetWavInfo()->GetSampleRate();
-  if (rate > 0xFFFF) return 0;
+  uint32_t rate = 0;
   std::vector<uint16_t> samples;
-  if (!CopySpeechWords(work, true, &samples)) return 0;
+  if (!MonoSpeechWords(m_data, true, &rate, &samples)) return 0;
   if (samples.size() > C_MDPCMEncDec::kMaxCount) return 0;
   const uint32_t count = static_cast<uint32_t>(samples.size());
   TransformSamples(samples.data(), count);
@@ -202,15 +194,7 @@ int C_KmdFile::EncodeAndWrite(const char* path, const char* tag) {
   if (codeCount > 0xFFFFFFFFu) return 0;
 
   uint8_t header[kHeaderSize];
-  std::memcpy(header, tag, 4);
-  PutU16(header + 4, 2);
-  PutU16(header + 6, kHeaderSize);
-  PutU16(header + 8, 1);
-  PutU16(header + 10, 12);
-  PutU16(header + 12, 5);
-  PutU16(header + 14, static_cast<uint16_t>(rate));
-  PutU16(header + 16, C_SrcFile::BandwidthOf(rate));
-  PutU32(header + 18, static_cast<uint32_t>(codeCount));
+  C_SrcFile::PutSpeechHeader(header, tag, 2, kHeaderSize, 1, 5, rate, static_cast<uint32_t>(codeCount));
   PutU16(header + 22, stream[0]);
 
   C_SpeechFileWriter out;

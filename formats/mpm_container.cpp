@@ -1,5 +1,6 @@
 #include "formats/mpm_container.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -124,4 +125,105 @@ bool C_MpmContainer::ReadFrameData(const char* path, const uint8_t* header, std:
     return false;
   }
   return true;
+}
+
+void C_MpmContainer::FillHeader(uint8_t header[kHeaderSize], const S_HeaderFields& fields, uint32_t frameEnd,
+                                uint32_t previewCount, uint32_t commandCount, I_WriteWavParam* param) {
+  const uint32_t sourceOffset = frameEnd + 2 * previewCount;
+  const uint32_t commandOffset = sourceOffset + 2 * fields.frames * fields.channels;
+  const uint32_t commandSize = kCommandHeaderSize + kCommandRecordSize * commandCount;
+  std::memset(header, 0, kHeaderSize);
+  std::memcpy(header, fields.tag, 4);
+  PutU16(header + kOffVersion, kVersion);
+  PutU16(header + kOffHeaderSize, kHeaderSize);
+  PutU16(header + kOffChannels, fields.channels);
+  header[kOffCodeBits] = fields.codeBits;
+  PutU16(header + kOffRate, static_cast<uint16_t>(fields.rate));
+  PutU16(header + kOffBandwidth, fields.bandwidth);
+  PutU32(header + kOffSilenceOffset, commandOffset + commandSize);
+  PutU32(header + kOffCommandOffset, commandOffset);
+  PutU32(header + kOffCommandSize, commandSize);
+  PutU32(header + kOffFrameChunkOffset, kHeaderSize);
+  PutU32(header + kOffFrameChunkSize, frameEnd - kHeaderSize);
+  PutU16(header + kOffSourceBits, fields.sampleBits);
+  PutU32(header + kOffSourceOffset, sourceOffset);
+  PutU32(header + kOffSourceCount, fields.frames);
+  PutU16(header + kOffPreviewBits, fields.sampleBits);
+  PutU32(header + kOffPreviewOffset, frameEnd);
+  PutU32(header + kOffPreviewCount, previewCount);
+  if (param && param->HasSilenceParams()) {
+    uint32_t minLength = 0, threshold = 0;
+    param->GetSilenceParams(&minLength, &threshold);
+    // The field counts samples; the parameter is read as milliseconds here.
+    const uint64_t samples = uint64_t{minLength} * fields.rate / 1000;
+    PutU16(header + kOffSilenceThreshold, static_cast<uint16_t>(std::min<uint32_t>(threshold, 0xFFFF)));
+    PutU16(header + kOffSilenceMinLength, static_cast<uint16_t>(std::min<uint64_t>(samples, 0xFFFF)));
+  }
+  PutU16(header + kOffVariant, fields.variant);
+}
+
+C_MpmContainer::S_Layout C_MpmContainer::LayoutFor(uint64_t streamBytes, uint64_t previewWords, uint64_t sourceWords,
+                                                   uint64_t commands, uint64_t stretches) {
+  S_Layout l;
+  l.frameEnd = kFrameDataOffset + streamBytes;
+  l.sourceOffset = l.frameEnd + 2 * previewWords;
+  l.commandOffset = l.sourceOffset + 2 * sourceWords;
+  l.silenceOffset = l.commandOffset + kCommandHeaderSize + uint64_t{kCommandRecordSize} * commands;
+  l.end = l.silenceOffset + kSilenceHeaderSize + uint64_t{kSilenceRecordSize} * stretches;
+  return l;
+}
+
+bool C_MpmContainer::CollectStretches(I_WavData* data, Stretches* out) {
+  out->clear();
+  I_SilenceList* silence = data->GetSilenceList();
+  for (int i = 0; silence && i < silence->GetCount(); ++i) {
+    I_SilenceSegment* segment = silence->GetAt(i);
+    if (!segment) return false;
+    if (segment->GetEnd() >= segment->GetStart()) out->emplace_back(segment->GetStart(), segment->GetEnd());
+  }
+  return true;
+}
+
+bool C_MpmContainer::SilentStretches(I_WavData* data, uint32_t frames, Stretches* out) {
+  out->clear();
+  I_SilenceList* list = data->GetSilenceList();
+  uint32_t cursor = 0;
+  for (int i = 0; list && i < list->GetCount(); ++i) {
+    I_SilenceSegment* segment = list->GetAt(i);
+    if (!segment) return false;
+    uint32_t a = segment->GetStart(), b = segment->GetEnd();
+    if (b < a || a >= frames) continue;
+    if (b >= frames) b = frames - 1;
+    if (b < cursor) continue;
+    a = std::max(a, cursor);
+    out->emplace_back(a, b);
+    cursor = b + 1;
+  }
+  return true;
+}
+
+void C_MpmContainer::WriteWords(C_SpeechFileWriter& out, const std::vector<uint16_t>& values) {
+  uint8_t chunk[4096];
+  size_t used = 0;
+  for (size_t i = 0; i < values.size() && out.Ok(); ++i) {
+    PutU16(chunk + used, values[i]);
+    used += 2;
+    if (used == sizeof chunk) {
+      out.Bytes(chunk, used);
+      used = 0;
+    }
+  }
+  out.Bytes(chunk, used);
+}
+
+void C_MpmContainer::WriteSilenceChunk(C_SpeechFileWriter& out, uint64_t silenceOffset, const Stretches& stretches) {
+  out.Bytes("KSIL", 4);
+  out.U16(kSilenceHeaderSize);
+  out.U16(kSilenceRecordSize);
+  out.U32(static_cast<uint32_t>(silenceOffset + kSilenceHeaderSize));
+  out.U32(static_cast<uint32_t>(stretches.size()));
+  for (const auto& [first, last] : stretches) {
+    out.U32(first);
+    out.U32(last);
+  }
 }

@@ -13,13 +13,6 @@ namespace {
 
 constexpr uint16_t kMidLevel = 2047;
 
-struct S_Release {
-  I_WavData* data;
-  ~S_Release() {
-    if (data) data->Release();
-  }
-};
-
 }  // namespace
 
 C_MpmFile::C_MpmFile(const char* mainTag, const char* resourceTag, int codecValue)
@@ -440,56 +433,20 @@ int C_MpmFile::EncodeAndWrite() {
 // ---- the file ----
 
 void C_MpmFile::FillFileHeader(uint8_t* header, uint32_t frameEnd, uint32_t previewCount, uint32_t commandCount) {
-  const uint32_t sourceOffset = frameEnd + 2 * previewCount;
-  const uint32_t commandOffset = sourceOffset + 2 * m_frames * m_channels;
-  const uint32_t silenceOffset = commandOffset + C_MpmContainer::kCommandHeaderSize +
-                                 C_MpmContainer::kCommandRecordSize * commandCount;
-  std::memset(header, 0, C_MpmContainer::kHeaderSize);
-  std::memcpy(header, m_mainTag.c_str(), 4);
-  ::PutU16(header + C_MpmContainer::kOffVersion, C_MpmContainer::kVersion);
-  ::PutU16(header + C_MpmContainer::kOffHeaderSize, C_MpmContainer::kHeaderSize);
-  ::PutU16(header + C_MpmContainer::kOffChannels, m_channels);
-  header[C_MpmContainer::kOffCodeBits] = m_bitsPerCode;
-  ::PutU16(header + C_MpmContainer::kOffRate, static_cast<uint16_t>(m_rate));
-  ::PutU16(header + C_MpmContainer::kOffBandwidth, BandwidthOf(m_rate));
-  PutU32(header + C_MpmContainer::kOffSilenceOffset, silenceOffset);
-  PutU32(header + C_MpmContainer::kOffCommandOffset, commandOffset);
-  PutU32(header + C_MpmContainer::kOffCommandSize,
-         C_MpmContainer::kCommandHeaderSize + C_MpmContainer::kCommandRecordSize * commandCount);
-  PutU32(header + C_MpmContainer::kOffFrameChunkOffset, C_MpmContainer::kHeaderSize);
-  PutU32(header + C_MpmContainer::kOffFrameChunkSize, frameEnd - C_MpmContainer::kHeaderSize);
-  ::PutU16(header + C_MpmContainer::kOffSourceBits, m_sampleBits);
-  PutU32(header + C_MpmContainer::kOffSourceOffset, sourceOffset);
-  PutU32(header + C_MpmContainer::kOffSourceCount, m_frames);
-  ::PutU16(header + C_MpmContainer::kOffPreviewBits, m_sampleBits);
-  PutU32(header + C_MpmContainer::kOffPreviewOffset, frameEnd);
-  PutU32(header + C_MpmContainer::kOffPreviewCount, previewCount);
-  I_WriteWavParam* param = m_data->GetWriteWavParam();
-  if (param && param->HasSilenceParams()) {
-    uint32_t minLength = 0, threshold = 0;
-    param->GetSilenceParams(&minLength, &threshold);
-    const uint64_t samples = uint64_t{minLength} * m_rate / 1000;
-    ::PutU16(header + C_MpmContainer::kOffSilenceThreshold, static_cast<uint16_t>(std::min<uint32_t>(threshold, 0xFFFF)));
-    ::PutU16(header + C_MpmContainer::kOffSilenceMinLength, static_cast<uint16_t>(std::min<uint64_t>(samples, 0xFFFF)));
-  }
   const int variant = m_fixedVariantField >= 0 ? m_fixedVariantField : (m_headerVariant == 1 ? 5 : 4);
-  ::PutU16(header + C_MpmContainer::kOffVariant, static_cast<uint16_t>(variant));
+  const C_MpmContainer::S_HeaderFields fields{m_mainTag.c_str(), m_channels,  m_bitsPerCode,
+                                              m_rate,            BandwidthOf(m_rate), m_sampleBits,
+                                              m_frames,          static_cast<uint16_t>(variant)};
+  C_MpmContainer::FillHeader(header, fields, frameEnd, previewCount, commandCount, m_data->GetWriteWavParam());
 }
 
 bool C_MpmFile::BuildSegments() {
   m_segments.clear();
-  I_SilenceList* list = m_data->GetSilenceList();
   const uint8_t speech = m_headerVariant == 1 ? kSegmentRawSpeech : kSegmentSpeech;
+  C_MpmContainer::Stretches stretches;
+  if (!C_MpmContainer::SilentStretches(m_data, m_frames, &stretches)) return false;
   uint32_t cursor = 0;
-  for (int i = 0; list && i < list->GetCount(); ++i) {
-    I_SilenceSegment* segment = list->GetAt(i);
-    if (!segment) return false;
-    uint32_t a = segment->GetStart(), b = segment->GetEnd();
-    // Stretches that are no stretch, or lie past the sound, are left out.
-    if (b < a || a >= m_frames) continue;
-    if (b >= m_frames) b = m_frames - 1;
-    if (b < cursor) continue;
-    const uint32_t start = std::max(a, cursor);
+  for (const auto& [start, b] : stretches) {
     // A single sample between two stretches gets no record of its own: the
     // silence after it plays it, as the stream keeps time (see the header).
     if (start >= cursor + 2) m_segments.push_back({speech, cursor, start - cursor});
@@ -501,43 +458,19 @@ bool C_MpmFile::BuildSegments() {
 }
 
 bool C_MpmFile::BuildCommands() {
-  m_commands.clear();
-  I_ActionEventList* list = m_data->GetActionEventMgr()->GetEventList();
-  for (int i = 0; list && i < list->GetCount(); ++i) {
-    I_ActionEvent* event = list->GetAt(i);
-    if (!event) return false;
-    m_commands.push_back({event->GetSamplePos(), static_cast<uint8_t>(event->GetType()),
-                          static_cast<uint8_t>(event->GetValue())});
-  }
-  m_streamCommands = m_commands;
-  std::stable_sort(m_streamCommands.begin(), m_streamCommands.end(),
-                   [](const S_Command& a, const S_Command& b) { return a.position < b.position; });
-  return true;
+  return C_MpmContainer::CollectCommands(m_data, &m_commands, &m_streamCommands);
 }
 
 bool C_MpmFile::WriteContainer(const char* path) {
-  // The "KSIL" chunk keeps the sound's stretches; one that ends before it
-  // starts is no stretch and would keep the file from opening again.
-  std::vector<std::pair<uint32_t, uint32_t>> stretches;
-  I_SilenceList* silence = m_data->GetSilenceList();
-  for (int i = 0; silence && i < silence->GetCount(); ++i) {
-    I_SilenceSegment* segment = silence->GetAt(i);
-    if (!segment) return false;
-    if (segment->GetEnd() >= segment->GetStart()) stretches.emplace_back(segment->GetStart(), segment->GetEnd());
-  }
-  const uint32_t segmentCount = static_cast<uint32_t>(stretches.size());
-  const uint64_t frameEnd = C_MpmContainer::kFrameDataOffset + uint64_t{m_stream.size()};
-  const uint64_t sourceOffset = frameEnd + 2 * uint64_t{m_preview.size()};
-  const uint64_t commandOffset = sourceOffset + 2 * uint64_t{m_samples.size()};
-  const uint64_t silenceOffset = commandOffset + C_MpmContainer::kCommandHeaderSize +
-                                 uint64_t{C_MpmContainer::kCommandRecordSize} * m_commands.size();
-  const uint64_t end =
-      silenceOffset + C_MpmContainer::kSilenceHeaderSize + uint64_t{C_MpmContainer::kSilenceRecordSize} * segmentCount;
+  C_MpmContainer::Stretches stretches;
+  if (!C_MpmContainer::CollectStretches(m_data, &stretches)) return false;
+  const C_MpmContainer::S_Layout layout = C_MpmContainer::LayoutFor(
+      m_stream.size(), m_preview.size(), m_samples.size(), m_commands.size(), stretches.size());
   // Every offset is stored in 32 bits.
-  if (end > 0xFFFFFFFFu || m_samples.size() != size_t{m_frames} * m_channels) return false;
+  if (layout.end > 0xFFFFFFFFu || m_samples.size() != size_t{m_frames} * m_channels) return false;
 
   uint8_t header[C_MpmContainer::kHeaderSize];
-  FillFileHeader(header, static_cast<uint32_t>(frameEnd), static_cast<uint32_t>(m_preview.size()),
+  FillFileHeader(header, static_cast<uint32_t>(layout.frameEnd), static_cast<uint32_t>(m_preview.size()),
                  static_cast<uint32_t>(m_commands.size()));
   C_SpeechFileWriter out;
   if (!out.Create(path)) return false;
@@ -547,39 +480,7 @@ bool C_MpmFile::WriteContainer(const char* path) {
   out.U32(C_MpmContainer::kFrameDataOffset);
   out.U32(static_cast<uint32_t>(m_stream.size()));
   out.Bytes(m_stream.data(), m_stream.size());
-  auto words = [&out](const std::vector<uint16_t>& values) {
-    uint8_t chunk[4096];
-    size_t used = 0;
-    for (size_t i = 0; i < values.size() && out.Ok(); ++i) {
-      ::PutU16(chunk + used, values[i]);
-      used += 2;
-      if (used == sizeof chunk) {
-        out.Bytes(chunk, used);
-        used = 0;
-      }
-    }
-    out.Bytes(chunk, used);
-  };
-  words(m_preview);
-  words(m_samples);
-  out.Bytes("MCMD", 4);
-  out.U16(C_MpmContainer::kCommandHeaderSize);
-  out.U32(static_cast<uint32_t>(commandOffset + C_MpmContainer::kCommandHeaderSize));
-  out.U32(static_cast<uint32_t>(m_commands.size()));
-  for (const S_Command& command : m_commands) {
-    out.U32(command.position);
-    out.U8(command.type);
-    out.U8(command.value);
-  }
-  out.Bytes("KSIL", 4);
-  out.U16(C_MpmContainer::kSilenceHeaderSize);
-  out.U16(C_MpmContainer::kSilenceRecordSize);
-  out.U32(static_cast<uint32_t>(silenceOffset + C_MpmContainer::kSilenceHeaderSize));
-  out.U32(segmentCount);
-  for (const auto& [first, last] : stretches) {
-    out.U32(first);
-    out.U32(last);
-  }
+  C_MpmContainer::WriteSections(out, layout, m_preview, m_samples, m_commands, stretches);
   return out.Commit();
 }
 
@@ -587,7 +488,7 @@ int C_MpmFile::Save(const char* path) {
   if (!m_data || !path || !*path) return 0;
   I_WavData* work = ConvertToCodecFormat(m_data);
   if (!work) return 0;
-  S_Release release{work};
+  S_ReleaseOnExit release{work};
   if (!ConvertChannels(work)) return 0;
   I_WavInfo* info = work->GetWavInfo();
   m_rate = info->GetSampleRate();

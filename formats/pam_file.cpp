@@ -5,19 +5,9 @@
 
 #include "audio/pcm_pitch_shift.h"
 #include "codecs/adpcm_enc_dec.h"
+#include "formats/speech_samples.h"
 
 const double C_PamFile::kSpeeds[C_PamFile::kSpeedCount] = {0.5, 0.6, 0.7, 0.8, 0.9, 1.2, 1.4, 1.6, 1.8, 2.0};
-
-namespace {
-
-struct S_Release {
-  I_WavData* data;
-  ~S_Release() {
-    if (data) data->Release();
-  }
-};
-
-}  // namespace
 
 C_PamFile::C_PamFile() : C_EamFile("KPAM", 24, 1) {}
 
@@ -95,7 +85,7 @@ int C_PamFile::EncodeSegments() {
 
     // The decoded sound with its silences at the silence level.
     auto* sound = new C_WavData;
-    S_Release release{sound};
+    S_ReleaseOnExit release{sound};
     if (!sound->SetData(m_decoded.data(), n * 2)) return 0;
     sound->SetFormat(m_rate, n * 2, 1, 12, 16, 0);
     sound->SetSilenceList(m_data->GetSilenceList());

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kMaxEventsPerGroup = 3;
 constexpr uint16_t kComplexity = 13;
 
 bool ReadWhole(const std::string& path, std::vector<uint8_t>* out) {
@@ -139,9 +138,7 @@ int C_SbdFile::CopyFramesWithCommands(uint32_t start, uint32_t count, const std:
   std::vector<uint8_t> group;
   for (uint64_t a = start; pos < coded.size() && a < segmentEnd; a += frameSamples) {
     const uint64_t end = a + frameSamples;
-    while (nextMark < marks.size() && marks[nextMark].samplePos < a) ++nextMark;
-    size_t n = 0;
-    while (nextMark + n < marks.size() && marks[nextMark + n].samplePos < end) ++n;
+    const size_t n = MarksInFrame(marks, &nextMark, a, end);
     if (n > 0) {
       const size_t written = std::min<size_t>(n, kMaxEventsPerGroup);
       group.assign(1, static_cast<uint8_t>(0x90 | (written - 1)));

@@ -53,3 +53,11 @@ bool CopySpeechWords(I_WavData* data, bool clamp, std::vector<uint16_t>* out) {
   }
   return true;
 }
+
+bool MonoSpeechWords(I_WavData* data, bool alwaysCopy, uint32_t* rate, std::vector<uint16_t>* words) {
+  I_WavData* work = MakeSpeechData(data, true, alwaysCopy);
+  if (!work) return false;
+  S_ReleaseOnExit release{work};
+  *rate = work->GetWavInfo()->GetSampleRate();
+  return *rate <= 0xFFFF && CopySpeechWords(work, true, words);
+}

@@ -16,6 +16,19 @@ bool IsSpeechFormat(I_WavData* data);
 // fails. The caller releases the result.
 I_WavData* MakeSpeechData(I_WavData* data, bool mono, bool alwaysCopy);
 
+// The held samples of the data in the mono working form, capped to 12 bits,
+// and its rate; false when it cannot be converted or its rate does not fit
+// a 16-bit header field.
+bool MonoSpeechWords(I_WavData* data, bool alwaysCopy, uint32_t* rate, std::vector<uint16_t>* words);
+
+// Releases a sound (a working copy) however the caller leaves.
+struct S_ReleaseOnExit {
+  I_WavData* data;
+  ~S_ReleaseOnExit() {
+    if (data) data->Release();
+  }
+};
+
 // The frames the data's block holds under its format.
 uint32_t HeldFrames(I_WavData* data);
 

@@ -35,6 +35,19 @@ uint8_t C_SrcFile::UnscrambleByte(uint8_t value) {
 
 uint16_t C_SrcFile::BandwidthOf(uint32_t rate) { return static_cast<uint16_t>((rate / 2) * 0.85); }
 
+void C_SrcFile::PutSpeechHeader(uint8_t* header, const char* tag, uint16_t version, uint16_t headerSize,
+                                uint16_t channels, uint16_t formatField, uint32_t rate, uint32_t count) {
+  std::memcpy(header, tag, 4);
+  PutU16(header + 4, version);
+  PutU16(header + 6, headerSize);
+  PutU16(header + 8, channels);
+  PutU16(header + 10, 12);
+  PutU16(header + 12, formatField);
+  PutU16(header + 14, static_cast<uint16_t>(rate));
+  PutU16(header + 16, BandwidthOf(rate));
+  PutU32(header + 18, count);
+}
+
 int C_SrcFile::Open(const char* path, int createData, int* flag) {
   if (flag) *flag = 0;
   uint8_t header[kHeaderSize];
@@ -87,10 +100,7 @@ int C_SrcFile::Save(const char* path) {
   if (!m_data || !path) return 0;
   I_WavData* work = MakeSpeechData(m_data, false, false);
   if (!work) return 0;
-  struct S_Release {
-    I_WavData* data;
-    ~S_Release() { data->Release(); }
-  } release{work};
+  S_ReleaseOnExit release{work};
 
   I_WavInfo* info = work->GetWavInfo();
   const uint32_t rate = info->GetSampleRate();
@@ -102,16 +112,8 @@ int C_SrcFile::Save(const char* path) {
   const uint32_t frames = HeldFrames(work);
 
   uint8_t header[kHeaderSize];
-  std::memcpy(header, "KPCM", 4);
-  PutU16(header + 4, 1);
-  PutU16(header + 6, kHeaderSize);
-  PutU16(header + 8, channels);
-  PutU16(header + 10, 12);
   const int scrambled = IsScrambled();
-  PutU16(header + 12, scrambled ? kFlagScrambled : kFlagPlain);
-  PutU16(header + 14, static_cast<uint16_t>(rate));
-  PutU16(header + 16, BandwidthOf(rate));
-  PutU32(header + 18, frames);
+  PutSpeechHeader(header, "KPCM", 1, kHeaderSize, channels, scrambled ? kFlagScrambled : kFlagPlain, rate, frames);
 
   C_SpeechFileWriter out;
   if (!out.Create(path)) return 0;

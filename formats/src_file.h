@@ -38,6 +38,10 @@ class C_SrcFile : public C_WavFile {
   // The "KPCM" bandwidth field, shared by the speech headers:
   // (rate / 2, halved as an integer) x 0.85, truncated.
   static uint16_t BandwidthOf(uint32_t rate);
+  // The 22 bytes the early speech headers share: tag, version, header size,
+  // channels, 12 sample bits, the format field, rate, bandwidth and a count.
+  static void PutSpeechHeader(uint8_t* header, const char* tag, uint16_t version, uint16_t headerSize,
+                              uint16_t channels, uint16_t formatField, uint32_t rate, uint32_t count);
 
  protected:
   // Reads the data's byte length (rounded down to even) of 16-bit words from

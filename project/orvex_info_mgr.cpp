@@ -21,41 +21,16 @@ C_CUString ReadQVSVersion() {
   return C_CUString(version);
 }
 
-// Writes in order and remembers the first failure; later writes are skipped.
-class C_Writer {
- public:
-  explicit C_Writer(I_ProfileStore* store) : m_store(store) {}
-  C_Writer& Int(const char* key, int value) {
-    if (m_ok) m_ok = StoreWriteInt(m_store, kSection, key, value) != 0;
-    return *this;
-  }
-  C_Writer& Int(const C_CUString& key, int value) { return Int(key.c_str(), value); }
-  C_Writer& String(const char* key, const char* text) {
-    if (m_ok) m_ok = StoreWriteString(m_store, kSection, key, text) != 0;
-    return *this;
-  }
-  C_Writer& String(const C_CUString& key, const char* text) { return String(key.c_str(), text); }
-  C_Writer& List(const char* key, I_CUStringList* list) {
-    if (m_ok) m_ok = StoreWriteStringList(m_store, kSection, key, list) != 0;
-    return *this;
-  }
-  bool ok() const { return m_ok; }
-
- private:
-  I_ProfileStore* m_store;
-  bool m_ok = true;
-};
-
-void SaveValueName(C_Writer& w, const C_CUString& prefix, const C_OrvexInfoMgr::C_ValueName& element) {
+void SaveValueName(C_ProfileWriter& w, const C_CUString& prefix, const C_OrvexInfoMgr::C_ValueName& element) {
   w.String(prefix + "_Name", element.m_name.c_str()).Int(prefix + "_Value", element.m_value);
 }
 
-void SaveValueNames(C_Writer& w, const char* name, C_OrvexInfoMgr::C_ValueNameList& list) {
+void SaveValueNames(C_ProfileWriter& w, const char* name, C_OrvexInfoMgr::C_ValueNameList& list) {
   w.Int(ProfileKey("%sNum", name), list.GetCount());
   for (int n = 1; n <= list.GetCount() && w.ok(); ++n) SaveValueName(w, ProfileKey("%s%d", name, n), *list.GetAt(n - 1));
 }
 
-void SaveUserPins(C_Writer& w, const char* name, C_OrvexInfoMgr::C_UserDefinedPinInfoList& list) {
+void SaveUserPins(C_ProfileWriter& w, const char* name, C_OrvexInfoMgr::C_UserDefinedPinInfoList& list) {
   w.Int(ProfileKey("%sNum", name), list.GetCount());
   for (int n = 1; n <= list.GetCount() && w.ok(); ++n) {
     const C_OrvexInfoMgr::C_UserDefinedPinInfo& pin = *list.GetAt(n - 1);
@@ -232,7 +207,7 @@ uint16_t C_OrvexInfoMgr::GetExtMemoryChipSelectPinNum() {
 int C_OrvexInfoMgr::Save(I_ProfileStore* store) {
   if (!store) return 0;
   if (!StoreWriteString(store, "Project", "QVSVersion", ReadQVSVersion().c_str())) return 0;
-  C_Writer w(store);
+  C_ProfileWriter w(store, kSection);
   w.Int("KeyMatrixInputPinNum", m_keyMatrixInputPinNum)
       .Int("KeyMatrixOutputPinNum", m_keyMatrixOutputPinNum)
       .Int("ADCPinNum", m_adcPinNum)

@@ -28,6 +28,33 @@ inline int StoreWriteStringList(I_ProfileStore* store, const char* section, cons
 inline int StoreReadInt(I_ProfileStore* store, const char* section, const char* key, int defaultValue) {
   return store->ReadInt(section, key, defaultValue);
 }
+// Writes keys of one section in order and remembers the first failure;
+// later writes are skipped.
+class C_ProfileWriter {
+ public:
+  C_ProfileWriter(I_ProfileStore* store, const char* section) : m_store(store), m_section(section) {}
+  C_ProfileWriter& Int(const char* key, int value) {
+    if (m_ok) m_ok = StoreWriteInt(m_store, m_section, key, value) != 0;
+    return *this;
+  }
+  C_ProfileWriter& Int(const C_CUString& key, int value) { return Int(key.c_str(), value); }
+  C_ProfileWriter& String(const char* key, const char* text) {
+    if (m_ok) m_ok = StoreWriteString(m_store, m_section, key, text) != 0;
+    return *this;
+  }
+  C_ProfileWriter& String(const C_CUString& key, const char* text) { return String(key.c_str(), text); }
+  C_ProfileWriter& List(const char* key, I_CUStringList* list) {
+    if (m_ok) m_ok = StoreWriteStringList(m_store, m_section, key, list) != 0;
+    return *this;
+  }
+  bool ok() const { return m_ok; }
+
+ private:
+  I_ProfileStore* m_store;
+  const char* m_section;
+  bool m_ok = true;
+};
+
 // Copied at once: the store's text lives only until its next call.
 inline C_CUString StoreReadString(I_ProfileStore* store, const char* section, const char* key) {
   return C_CUString(store->ReadString(section, key, nullptr, 0));

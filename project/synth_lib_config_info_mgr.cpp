@@ -8,23 +8,8 @@ namespace {
 
 constexpr const char* kSection = "SynthLibConfigInfo";
 
-// Writes in order and remembers the first failure; later writes are skipped.
-class C_Writer {
- public:
-  explicit C_Writer(I_ProfileStore* store) : m_store(store) {}
-  C_Writer& Int(const char* key, int value) {
-    if (m_ok) m_ok = StoreWriteInt(m_store, kSection, key, value) != 0;
-    return *this;
-  }
-  bool ok() const { return m_ok; }
-
- private:
-  I_ProfileStore* m_store;
-  bool m_ok = true;
-};
-
 template <class T>
-void SaveFormats(C_Writer& writer, C_CUElementList<T>* lists, int channels, const char* format) {
+void SaveFormats(C_ProfileWriter& writer, C_CUElementList<T>* lists, int channels, const char* format) {
   for (int c = 0; c < channels && writer.ok(); ++c) {
     const auto& records = lists[c].Records();
     for (size_t i = 0; i < records.size() && writer.ok(); ++i) {
@@ -90,7 +75,7 @@ int C_SynthLibConfigInfoMgr::Save(I_ProfileStore* store) {
   // A channel count above the number of lists saves the lists there are.
   const int speechChannels = std::min<int>(m_channelNum, kChannelLists);
   const int melodyChannels = std::min<int>(m_polyphonyNum, kChannelLists);
-  C_Writer w(store);
+  C_ProfileWriter w(store, kSection);
   w.Int("ChannelNum", m_channelNum);
   SaveFormats(w, m_speechFormats, speechChannels, "Channel%02d_SpeechFormat%02d");
   w.Int("SpeechPanEnable", m_speechPanEnable)

@@ -22,8 +22,5 @@ class C_Ap6FileConverter : public C_ApmFileConverter {
  private:
   static const S_Flavour kAp6Flavour;
 
-  int WriteBlock(int64_t first, int64_t samples, const S_ApmStreamLayout& layout, const C_ApmSource& source,
-                 std::vector<uint8_t>& out);
-
   C_CUMsgHandler m_ap6MsgHandler;
 };

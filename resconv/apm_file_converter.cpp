@@ -219,25 +219,41 @@ bool C_ApmFileConverter::ReadStep(int64_t position, const S_ApmStreamLayout& lay
   return true;
 }
 
-int C_ApmFileConverter::WriteBlock(int64_t first, int64_t samples, const S_ApmStreamLayout& layout,
-                                   const C_ApmSource& source, std::vector<uint8_t>& out) {
+int C_ApmFileConverter::WriteBlock(E_CodePacking packing, int64_t first, int64_t samples,
+                                   const S_ApmStreamLayout& layout, const C_ApmSource& source,
+                                   std::vector<uint8_t>& out) {
+  const bool sixBit = packing == E_CodePacking::kSixBit;
+  const int64_t unit = sixBit ? 4 : 2;
   const bool isLong = samples == kLongBlock;
-  // A block never takes a code from beyond the sound.
-  if (samples < 3 || samples % 2 == 0 || samples > kLongBlock ||
+  // Whole units of codes (pairs, or groups of four), none from beyond the sound.
+  if (samples < unit + 1 || (samples - 1) % unit != 0 || samples > kLongBlock ||
       first + samples > static_cast<int64_t>(layout.codeCount))
     return 0;
   uint16_t s = 0;
   uint8_t step = 0;
   if (!ReadPreview(first, layout, source, &s) || !ReadStep(first, layout, source, &step)) return 0;
-  const uint8_t lo = static_cast<uint8_t>((s & 0x0F) << 4), hi = static_cast<uint8_t>((s >> 4) & 0xFF);
+  const uint8_t lo = static_cast<uint8_t>(((s & 0x0F) << 4) | (sixBit ? step >> 6 : 0));
+  const uint8_t hi = static_cast<uint8_t>((s >> 4) & 0xFF);
   if (isLong) {
     Put(out, {static_cast<uint8_t>((step << 2) | 3), lo, hi});
   } else {
-    Put(out, {static_cast<uint8_t>((step << 2) | 1), static_cast<uint8_t>((samples - 1) / 2), lo, hi});
+    Put(out, {static_cast<uint8_t>((step << 2) | 1), static_cast<uint8_t>((samples - 1) / unit), lo, hi});
+  }
+  // The block carries the codes of the samples after its start.
+  const uint8_t* codes = source.At(layout.codeOffset);
+  if (sixBit) {
+    // One stored byte per code; the fourth code of a group is spread over
+    // the low two bits of the three bytes.
+    for (int64_t j = first + 1; j < first + samples; j += 4) {
+      const uint8_t c0 = codes[j] & 0x3F, c1 = codes[j + 1] & 0x3F, c2 = codes[j + 2] & 0x3F,
+                    c3 = codes[j + 3] & 0x3F;
+      Put(out, {static_cast<uint8_t>((c0 << 2) | ((c3 >> 4) & 3)), static_cast<uint8_t>((c1 << 2) | ((c3 >> 2) & 3)),
+                static_cast<uint8_t>((c2 << 2) | (c3 & 3))});
+    }
+    return 1;
   }
   // Code j is the high nibble of byte j / 2 for even j, else the low one;
-  // the block carries the codes of the samples after its start, two a byte.
-  const uint8_t* codes = source.At(layout.codeOffset);
+  // two a byte.
   auto code = [codes](int64_t j) -> uint8_t {
     const uint8_t b = codes[j / 2];
     return (j % 2 == 0) ? static_cast<uint8_t>(b >> 4) : static_cast<uint8_t>(b & 0x0F);
@@ -250,31 +266,40 @@ int C_ApmFileConverter::WriteBlock(int64_t first, int64_t samples, const S_ApmSt
 
 int C_ApmFileConverter::WriteData(int64_t first, int64_t last, const S_ApmStreamLayout& layout,
                                   const C_ApmSource& source, std::vector<uint8_t>& out, int* adjustment) {
+  return WriteBlocks(E_CodePacking::kNibbles, first, last, layout, source, out, adjustment);
+}
+
+int C_ApmFileConverter::WriteBlocks(E_CodePacking packing, int64_t first, int64_t last,
+                                    const S_ApmStreamLayout& layout, const C_ApmSource& source,
+                                    std::vector<uint8_t>& out, int* adjustment) {
   *adjustment = 0;
+  const int64_t unit = packing == E_CodePacking::kSixBit ? 4 : 2;
   const int64_t lastOfSound = static_cast<int64_t>(layout.codeCount) - 1;
   int64_t f = first;
   int64_t n = last - first + 1;
   while (n >= kLongBlock) {
-    if (!WriteBlock(f, kLongBlock, layout, source, out)) return 0;
+    if (!WriteBlock(packing, f, kLongBlock, layout, source, out)) return 0;
     f += kLongBlock;
     n -= kLongBlock;
   }
   if (n <= 0) return 1;
   int64_t m = n;
-  if (m % 2 == 0) {
-    // Blocks hold an odd number of samples: borrow one from what follows,
-    // or at the end of the sound leave the last one out.
-    if (last < lastOfSound) {
-      ++m;
-      *adjustment = 1;
+  const int64_t o = (n - 1) % unit;
+  if (o != 0) {
+    // Blocks hold a start sample and whole units of codes: lengthen the rest
+    // with the samples that follow; where the sound ends first, shorten it
+    // instead, so that no code comes from past its end.
+    if (last + (unit - o) <= lastOfSound) {
+      m = n + (unit - o);
+      *adjustment = static_cast<int>(unit - o);
     } else {
-      --m;
-      *adjustment = -1;
+      m = n - o;
+      *adjustment = static_cast<int>(-o);
     }
   }
-  // m = 513 (a 512-sample rest plus the borrowed sample) is a whole long
-  // block: a short block's size byte could not hold 256.
-  if (m > 1 && !WriteBlock(f, m, layout, source, out)) return 0;
+  // m = 513 (a 512-sample rest lengthened) is a whole long block: a short
+  // block's size byte could not hold it.
+  if (m > 1 && !WriteBlock(packing, f, m, layout, source, out)) return 0;
   return 1;
 }
 
@@ -401,17 +426,21 @@ int C_ApmFileConverter::BinaryToAsm(const char* labelSource, const char* asmPath
 
 // ---- the steps ----
 
+bool C_ApmFileConverter::ReadSource(const S_Flavour& flavour, const char* source, const char* output,
+                                    I_PrjStatResInfo* record, C_ApmCmdSegmentList& list) {
+  C_WavFileFormat format;
+  return source && output && format.ProbeFileType(flavour.resType, source) &&
+         ReadSegments(source, record, list, flavour.fileTag);
+}
+
 bool C_ApmFileConverter::RunConvertToBinary(const S_Flavour& flavour, C_CUMsgHandler& handler, S_HostWindow* window,
                                             const char* source, const char* output, int kind,
                                             I_PrjStatResInfo* record) {
   handler.SetWindow(window);
   C_CUString invalid;
   invalid.Format(flavour.invalidText, source ? source : "");
-  C_WavFileFormat format;
   C_ApmCmdSegmentList list;
-  if (!source || !output || !format.ProbeFileType(flavour.resType, source) ||
-      !ReadSegments(source, record, list, flavour.fileTag) ||
-      !WriteBinaryFile(source, list, output, flavour.imageTag)) {
+  if (!ReadSource(flavour, source, output, record, list) || !WriteBinaryFile(source, list, output, flavour.imageTag)) {
     handler.ShowMessage(kind, flavour.caption, "%s", 0, invalid.c_str());
     return false;
   }
@@ -424,10 +453,8 @@ bool C_ApmFileConverter::RunConvertToAsm(const S_Flavour& flavour, C_CUMsgHandle
   handler.SetWindow(window);
   C_CUString invalid;
   invalid.Format(flavour.invalidText, source ? source : "");
-  C_WavFileFormat format;
   C_ApmCmdSegmentList list;
-  if (!source || !output || !format.ProbeFileType(flavour.resType, source) ||
-      !ReadSegments(source, record, list, flavour.fileTag)) {
+  if (!ReadSource(flavour, source, output, record, list)) {
     handler.ShowMessage(kind, flavour.caption, "%s", 0, invalid.c_str());
     return false;
   }

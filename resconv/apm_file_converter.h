@@ -105,6 +105,9 @@ class C_ApmFileConverter {
   };
   static const S_Flavour kApmFlavour;
 
+  // Both steps start here: a source of the flavour's type and its segments.
+  bool ReadSource(const S_Flavour& flavour, const char* source, const char* output, I_PrjStatResInfo* record,
+                  C_ApmCmdSegmentList& list);
   bool RunConvertToBinary(const S_Flavour& flavour, C_CUMsgHandler& handler, S_HostWindow* window,
                           const char* source, const char* output, int kind, I_PrjStatResInfo* record);
   bool RunConvertToAsm(const S_Flavour& flavour, C_CUMsgHandler& handler, S_HostWindow* window, const char* source,
@@ -118,8 +121,16 @@ class C_ApmFileConverter {
 
   C_CUMsgHandler m_msgHandler;
 
+  // How a block stores its codes: APM two 4-bit codes a byte, AP6 four
+  // 6-bit codes in three bytes. A block holds its start sample and whole
+  // pairs (groups) of codes.
+  enum class E_CodePacking { kNibbles, kSixBit };
+  // WriteData for either packing.
+  int WriteBlocks(E_CodePacking packing, int64_t first, int64_t last, const S_ApmStreamLayout& layout,
+                  const C_ApmSource& source, std::vector<uint8_t>& out, int* adjustment);
+
  private:
   // One block of m samples at f (m = 513 makes a long block).
-  int WriteBlock(int64_t first, int64_t samples, const S_ApmStreamLayout& layout, const C_ApmSource& source,
-                 std::vector<uint8_t>& out);
+  int WriteBlock(E_CodePacking packing, int64_t first, int64_t samples, const S_ApmStreamLayout& layout,
+                 const C_ApmSource& source, std::vector<uint8_t>& out);
 };

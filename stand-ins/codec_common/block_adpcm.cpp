@@ -127,6 +127,36 @@ size_t DecodeStandaloneFrame(const uint8_t* data, size_t size, size_t count, int
   return bytes;
 }
 
+std::vector<size_t> EncodeStandaloneFrames(const std::vector<int16_t>& samples, size_t frameSamples, int bits,
+                                           double quietBelow, std::vector<uint8_t>* out) {
+  std::vector<size_t> lengths;
+  std::vector<int16_t> frame(frameSamples);
+  S_AdpcmState state;
+  for (size_t first = 0; first < samples.size(); first += frameSamples) {
+    for (size_t k = 0; k < frameSamples; ++k) frame[k] = first + k < samples.size() ? samples[first + k] : 0;
+    const bool quiet = PeakOf(frame.data(), frameSamples) < quietBelow;
+    const size_t before = out->size();
+    EncodeStandaloneFrame(frame.data(), frameSamples, quiet ? 2 : bits, &state, out);
+    lengths.push_back((out->size() - before) / 2);
+  }
+  return lengths;
+}
+
+bool DecodeStandaloneFrames(const uint8_t* data, size_t size, size_t frameSamples, uint32_t count,
+                            std::vector<int16_t>* out) {
+  std::vector<int16_t>& samples = *out;
+  samples.clear();
+  std::vector<int16_t> frame(frameSamples);
+  size_t pos = 0;
+  while (pos < size && samples.size() < count) {
+    const size_t used = DecodeStandaloneFrame(data + pos, size - pos, frameSamples, frame.data());
+    if (used == 0) return false;
+    samples.insert(samples.end(), frame.begin(), frame.begin() + std::min<size_t>(frameSamples, count - samples.size()));
+    pos += used;
+  }
+  return samples.size() == count;
+}
+
 int32_t PeakOf(const int16_t* samples, size_t count) {
   int32_t peak = 0;
   for (size_t i = 0; i < count; ++i) peak = std::max<int32_t>(peak, std::abs(static_cast<int32_t>(samples[i])));

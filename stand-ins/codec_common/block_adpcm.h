@@ -42,6 +42,16 @@ void EncodeStandaloneFrame(const int16_t* samples, size_t count, int bits, S_Adp
 // bytes it took, 0 when they do not hold a whole frame of a known width.
 size_t DecodeStandaloneFrame(const uint8_t* data, size_t size, size_t count, int16_t* out);
 
+// The samples as standalone frames of frameSamples each (the last padded
+// with zeros), appended; a frame whose peak stays below quietBelow gets
+// 2-bit codes. Returns each frame's length in 16-bit words.
+std::vector<size_t> EncodeStandaloneFrames(const std::vector<int16_t>& samples, size_t frameSamples, int bits,
+                                           double quietBelow, std::vector<uint8_t>* out);
+// `count` samples from standalone frames of frameSamples each; false when a
+// frame is broken or the frames hold fewer samples.
+bool DecodeStandaloneFrames(const uint8_t* data, size_t size, size_t frameSamples, uint32_t count,
+                            std::vector<int16_t>* out);
+
 // The largest magnitude in the samples.
 int32_t PeakOf(const int16_t* samples, size_t count);
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "stand-ins/codec_common/block_adpcm.h"
+
 namespace standin {
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* out, size_t limit) {
@@ -36,6 +38,27 @@ bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes) {
   ok = std::fclose(f) == 0 && ok;
   if (!ok) std::remove(path);
   return ok;
+}
+
+int DecodeStandaloneFileToWav(const std::vector<uint8_t>& file, size_t headerBytes, size_t frameSamples,
+                              const char* wavPath) {
+  const uint32_t rate = Le32(&file[8]);
+  const uint32_t count = Le32(&file[12]);
+  // A count that the frames cannot hold is not believed.
+  if (rate == 0 || count / frameSamples > file.size()) return -1;
+  std::vector<int16_t> samples;
+  if (!DecodeStandaloneFrames(&file[headerBytes], file.size() - headerBytes, frameSamples, count, &samples)) return -1;
+  return WriteMonoWav(wavPath, samples, rate) ? static_cast<int>(count) : -2;
+}
+
+bool WriteFileWithSide(const char* path, const std::vector<uint8_t>& bytes, const char* sidePath,
+                       const std::vector<uint8_t>& sideBytes) {
+  if (!WriteWholeFile(path, bytes)) return false;
+  if (!WriteWholeFile(sidePath, sideBytes)) {
+    std::remove(path);
+    return false;
+  }
+  return true;
 }
 
 bool WriteMonoWav(const char* path, const std::vector<int16_t>& samples, uint32_t rate) {

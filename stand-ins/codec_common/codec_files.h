@@ -15,6 +15,18 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>* out, size_t limit = s
 // or the close fails.
 bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes);
 
+// A coded file and its side file: both, or (the coded file removed) neither.
+bool WriteFileWithSide(const char* path, const std::vector<uint8_t>& bytes, const char* sidePath,
+                       const std::vector<uint8_t>& sideBytes);
+
+// The coded file of the WAV-based stand-ins (Halcodec, ORN), its header of
+// headerBytes checked by the caller: the sample rate at offset 8 and the
+// sample count at 12 (u32 each), then standalone frames of frameSamples
+// (stand-ins/codec_common/block_adpcm.h), decoded into a WAVE file. Returns
+// the sample count, -1 for frames that do not hold it, -2 for a failed write.
+int DecodeStandaloneFileToWav(const std::vector<uint8_t>& file, size_t headerBytes, size_t frameSamples,
+                              const char* wavPath);
+
 // A RIFF WAVE file of one channel of 16-bit PCM.
 bool WriteMonoWav(const char* path, const std::vector<int16_t>& samples, uint32_t rate);
 // Reads a 16-bit PCM WAVE file; more than one channel gives the first. A

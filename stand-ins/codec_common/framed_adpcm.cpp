@@ -1,5 +1,7 @@
 #include "stand-ins/codec_common/framed_adpcm.h"
 
+#include <algorithm>
+
 #include "stand-ins/codec_common/block_adpcm.h"
 #include "stand-ins/codec_common/codec_files.h"
 
@@ -49,6 +51,37 @@ bool DecodeFramed(const uint8_t* data, size_t size, const S_FramedCodec& codec, 
     first = false;
   }
   return true;
+}
+
+int FramedGetFrameSize(FramedCodecOfMode codecOf, int mode, int* frameBytes, int* frameSamples) {
+  S_FramedCodec codec{};
+  const bool known = codecOf(mode, &codec);
+  if (frameBytes) *frameBytes = known ? FramedFrameBytes(codec) : 0;
+  if (frameSamples) *frameSamples = known ? codec.frameSamples : 0;
+  return known ? 1 : 0;
+}
+
+int FramedEncodeFile(FramedCodecOfMode codecOf, const char* name, const int16_t* samples, int count, int mode,
+                     const char* codedPath) {
+  Trace("%s_Encode count=%d mode=%d", name, count, mode);
+  S_FramedCodec codec{};
+  if (!codecOf(mode, &codec) || count < 0 || (count > 0 && !samples)) return 0;
+  return WriteWholeFile(codedPath, EncodeFramed(samples, static_cast<size_t>(count), codec)) ? 1 : 0;
+}
+
+int FramedDecodeFile(FramedCodecOfMode codecOf, const char* name, const char* codedPath, int mode, int16_t* samples,
+                     int capacity) {
+  Trace("%s_Decode mode=%d capacity=%d", name, mode, capacity);
+  S_FramedCodec codec{};
+  std::vector<uint8_t> coded;
+  std::vector<int16_t> decoded;
+  if (!codecOf(mode, &codec) || capacity < 0 || !samples || !ReadWholeFile(codedPath, &coded) ||
+      !DecodeFramed(coded.data(), coded.size(), codec, &decoded)) {
+    return 0;
+  }
+  const size_t n = std::min(decoded.size(), static_cast<size_t>(capacity));
+  for (size_t i = 0; i < n; ++i) samples[i] = decoded[i];
+  return static_cast<int>(n);
 }
 
 }  // namespace standin

@@ -41,4 +41,13 @@ std::vector<uint8_t> EncodeFramed(const int16_t* samples, size_t count, const S_
 // a partial frame.
 bool DecodeFramed(const uint8_t* data, size_t size, const S_FramedCodec& codec, std::vector<int16_t>* out);
 
+// The three procedures of a framed codec library (TRX, ZUK) over the
+// codec of each mode; `name` is the library's procedure prefix in the trace.
+using FramedCodecOfMode = bool (*)(int mode, S_FramedCodec* codec);
+int FramedGetFrameSize(FramedCodecOfMode codecOf, int mode, int* frameBytes, int* frameSamples);
+int FramedEncodeFile(FramedCodecOfMode codecOf, const char* name, const int16_t* samples, int count, int mode,
+                     const char* codedPath);
+int FramedDecodeFile(FramedCodecOfMode codecOf, const char* name, const char* codedPath, int mode, int16_t* samples,
+                     int capacity);
+
 }  // namespace standin

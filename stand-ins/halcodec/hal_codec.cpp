@@ -9,8 +9,6 @@
 // in 16-bit words go, one u16 each, to the coded path + ".fpt". Results:
 // the number of frames or the number of samples, -1 for a file that cannot
 // be read, -2 for one that cannot be written, -3 for bad arguments.
-#include <algorithm>
-#include <cstdio>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -41,24 +39,13 @@ TN_EXPORT int EncodeByBitRate(const char* wavPath, const char* codedPath, int bi
   standin::PutLe32(&out, rate);
   standin::PutLe32(&out, static_cast<uint32_t>(samples.size()));
   standin::PutLe32(&out, static_cast<uint32_t>(bitRate));
+  const std::vector<size_t> words =
+      standin::EncodeStandaloneFrames(samples, kFrameSamples, bits, flag ? kQuietPeak : 0, &out);
   std::vector<uint8_t> lengths;
-  std::vector<int16_t> frame(kFrameSamples);
-  standin::S_AdpcmState state;
-  int frames = 0;
-  for (size_t first = 0; first < samples.size(); first += kFrameSamples, ++frames) {
-    for (size_t k = 0; k < kFrameSamples; ++k) frame[k] = first + k < samples.size() ? samples[first + k] : 0;
-    const bool quiet = flag && standin::PeakOf(frame.data(), kFrameSamples) < kQuietPeak;
-    const size_t before = out.size();
-    standin::EncodeStandaloneFrame(frame.data(), kFrameSamples, quiet ? 2 : bits, &state, &out);
-    standin::PutLe16(&lengths, static_cast<uint32_t>((out.size() - before) / 2));
-  }
+  for (size_t n : words) standin::PutLe16(&lengths, static_cast<uint32_t>(n));
   const std::string side = std::string(codedPath) + ".fpt";
-  if (!standin::WriteWholeFile(codedPath, out)) return -2;
-  if (!standin::WriteWholeFile(side.c_str(), lengths)) {
-    std::remove(codedPath);
-    return -2;
-  }
-  return frames;
+  if (!standin::WriteFileWithSide(codedPath, out, side.c_str(), lengths)) return -2;
+  return static_cast<int>(words.size());
 }
 
 TN_EXPORT int Decode(const char* codedPath, const char* wavPath, int reserved) {
@@ -66,22 +53,7 @@ TN_EXPORT int Decode(const char* codedPath, const char* wavPath, int reserved) {
   std::vector<uint8_t> b;
   if (!standin::ReadWholeFile(codedPath, &b)) return -1;
   if (b.size() < kHeaderBytes || b[0] != 'H' || b[1] != 'A' || b[2] != 'L' || b[3] != 'C') return -1;
-  const uint32_t rate = standin::Le32(&b[8]);
-  const uint32_t count = standin::Le32(&b[12]);
-  // A count that the frames cannot hold is not believed.
-  if (rate == 0 || count / kFrameSamples > b.size()) return -1;
-  std::vector<int16_t> samples;
-  std::vector<int16_t> frame(kFrameSamples);
-  size_t pos = kHeaderBytes;
-  while (pos < b.size() && samples.size() < count) {
-    const size_t used = standin::DecodeStandaloneFrame(&b[pos], b.size() - pos, kFrameSamples, frame.data());
-    if (used == 0) return -1;
-    samples.insert(samples.end(), frame.begin(),
-                   frame.begin() + std::min<size_t>(kFrameSamples, count - samples.size()));
-    pos += used;
-  }
-  if (samples.size() != count) return -1;
-  return standin::WriteMonoWav(wavPath, samples, rate) ? static_cast<int>(count) : -2;
+  return standin::DecodeStandaloneFileToWav(b, kHeaderBytes, kFrameSamples, wavPath);
 }
 
 static_assert(std::is_same_v<decltype(&EncodeByBitRate), HalEncodeProc>);

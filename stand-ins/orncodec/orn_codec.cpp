@@ -10,8 +10,6 @@
 // holds a version byte (1), then one u8 per frame: its length in 16-bit
 // words. Results: the number of frames or of samples, -1 for a file that
 // cannot be read, -2 for one that cannot be written, -3 for bad arguments.
-#include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -52,23 +50,12 @@ TN_EXPORT int ORN_Encode(const char* wavPath, const char* codedPath, const char*
   standin::PutLe32(&out, FloatBits(flag));
   standin::PutLe16(&out, static_cast<uint32_t>(bits));
   out.resize(kHeaderBytes, 0);
+  const std::vector<size_t> words =
+      standin::EncodeStandaloneFrames(samples, kFrameSamples, bits, flag == 1.0f ? parameter : 0, &out);
   std::vector<uint8_t> side{1};
-  std::vector<int16_t> frame(kFrameSamples);
-  standin::S_AdpcmState state;
-  int frames = 0;
-  for (size_t first = 0; first < samples.size(); first += kFrameSamples, ++frames) {
-    for (size_t k = 0; k < kFrameSamples; ++k) frame[k] = first + k < samples.size() ? samples[first + k] : 0;
-    const bool quiet = flag == 1.0f && standin::PeakOf(frame.data(), kFrameSamples) < parameter;
-    const size_t before = out.size();
-    standin::EncodeStandaloneFrame(frame.data(), kFrameSamples, quiet ? 2 : bits, &state, &out);
-    side.push_back(static_cast<uint8_t>((out.size() - before) / 2));
-  }
-  if (!standin::WriteWholeFile(codedPath, out)) return -2;
-  if (!standin::WriteWholeFile(sidePath, side)) {
-    std::remove(codedPath);
-    return -2;
-  }
-  return frames;
+  for (size_t n : words) side.push_back(static_cast<uint8_t>(n));
+  if (!standin::WriteFileWithSide(codedPath, out, sidePath, side)) return -2;
+  return static_cast<int>(words.size());
 }
 
 TN_EXPORT int ORN_Decode(const char* codedPath, const char* wavPath, int reserved) {
@@ -78,21 +65,7 @@ TN_EXPORT int ORN_Decode(const char* codedPath, const char* wavPath, int reserve
   if (b.size() < kHeaderBytes || std::memcmp(b.data(), "ORNC", 4) != 0 || standin::Le16(&b[6]) != kFrameSamples) {
     return -1;
   }
-  const uint32_t rate = standin::Le32(&b[8]);
-  const uint32_t count = standin::Le32(&b[12]);
-  if (rate == 0 || count / kFrameSamples > b.size()) return -1;
-  std::vector<int16_t> samples;
-  std::vector<int16_t> frame(kFrameSamples);
-  size_t pos = kHeaderBytes;
-  while (pos < b.size() && samples.size() < count) {
-    const size_t used = standin::DecodeStandaloneFrame(&b[pos], b.size() - pos, kFrameSamples, frame.data());
-    if (used == 0) return -1;
-    samples.insert(samples.end(), frame.begin(),
-                   frame.begin() + std::min<size_t>(kFrameSamples, count - samples.size()));
-    pos += used;
-  }
-  if (samples.size() != count) return -1;
-  return standin::WriteMonoWav(wavPath, samples, rate) ? static_cast<int>(count) : -2;
+  return standin::DecodeStandaloneFileToWav(b, kHeaderBytes, kFrameSamples, wavPath);
 }
 
 static_assert(std::is_same_v<decltype(&ORN_Encode), OrnEncodeProc>);

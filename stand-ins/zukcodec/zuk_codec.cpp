@@ -1,13 +1,10 @@
 // Stand-in of the ZUK codec library: ADPCM frames of 256 samples (32 ms at
 // 8 kHz), 3-bit codes in mode 0 and 2-bit codes in mode 1, a key frame every
 // 8 frames (stand-ins/codec_common/framed_adpcm.h has the coded file).
-#include <algorithm>
 #include <type_traits>
-#include <vector>
 
 #include "codecs/codec_library_procs.h"
 #include "platform/export.h"
-#include "stand-ins/codec_common/codec_files.h"
 #include "stand-ins/codec_common/framed_adpcm.h"
 
 namespace {
@@ -23,32 +20,15 @@ bool CodecOf(int mode, standin::S_FramedCodec* codec) {
 }  // namespace
 
 TN_EXPORT int ZUK_GetFrameSize(int mode, int* frameBytes, int* frameSamples) {
-  standin::S_FramedCodec codec{};
-  const bool known = CodecOf(mode, &codec);
-  if (frameBytes) *frameBytes = known ? standin::FramedFrameBytes(codec) : 0;
-  if (frameSamples) *frameSamples = known ? codec.frameSamples : 0;
-  return known ? 1 : 0;
+  return standin::FramedGetFrameSize(CodecOf, mode, frameBytes, frameSamples);
 }
 
 TN_EXPORT int ZUK_Encode(const int16_t* samples, int count, int mode, const char* codedPath) {
-  standin::Trace("ZUK_Encode count=%d mode=%d", count, mode);
-  standin::S_FramedCodec codec{};
-  if (!CodecOf(mode, &codec) || count < 0 || (count > 0 && !samples)) return 0;
-  return standin::WriteWholeFile(codedPath, standin::EncodeFramed(samples, static_cast<size_t>(count), codec)) ? 1 : 0;
+  return standin::FramedEncodeFile(CodecOf, "ZUK", samples, count, mode, codedPath);
 }
 
 TN_EXPORT int ZUK_Decode(const char* codedPath, int mode, int16_t* samples, int capacity) {
-  standin::Trace("ZUK_Decode mode=%d capacity=%d", mode, capacity);
-  standin::S_FramedCodec codec{};
-  std::vector<uint8_t> coded;
-  std::vector<int16_t> decoded;
-  if (!CodecOf(mode, &codec) || capacity < 0 || !samples || !standin::ReadWholeFile(codedPath, &coded) ||
-      !standin::DecodeFramed(coded.data(), coded.size(), codec, &decoded)) {
-    return 0;
-  }
-  const size_t n = std::min(decoded.size(), static_cast<size_t>(capacity));
-  for (size_t i = 0; i < n; ++i) samples[i] = decoded[i];
-  return static_cast<int>(n);
+  return standin::FramedDecodeFile(CodecOf, "ZUK", codedPath, mode, samples, capacity);
 }
 
 static_assert(std::is_same_v<decltype(&ZUK_GetFrameSize), TrxGetFrameSizeProc>);
