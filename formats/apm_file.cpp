@@ -33,21 +33,17 @@ uint32_t C_ApmFile::HeaderU32(uint32_t offset) const {
   return offset + 4 <= kHeaderSize ? GetU32(m_header + offset) : 0;
 }
 
-int C_ApmFile::Open(const char* path, int createData, int*) {
-  uint8_t header[kHeaderSize];
-  C_SpeechFileReader in;
-  if (!in.Open(path) || !in.ReadAt(0, header, kHeaderSize)) return 0;
-  if (m_tag.size() != 4 || std::memcmp(header, m_tag.c_str(), 4) != 0) return 0;
-  // The tag alone says little: the fixed fields must be those of this
-  // class, and every section the header names must lie inside the file.
+// The fixed fields are those of this class, and every section the header
+// names lies inside the file.
+bool C_ApmFile::SectionsFit(const C_SpeechFileReader& in, const uint8_t* header) {
   if (GetU16(header + kOffHeaderSize) != kHeaderSize || GetU16(header + kOffChannels) != 1 ||
       header[kOffCodeBits] != m_bitsPerCode || GetU16(header + kOffCodeSectionBits) != m_bitsPerCode ||
       GetU16(header + kOffRate) == 0) {
-    return 0;
+    return false;
   }
   const uint32_t codes = GetU32(header + kOffCodeCount);
   const uint32_t frames = GetU32(header + kOffSourceCount);
-  if (GetU32(header + kOffPreviewCount) != codes || GetU32(header + kOffStepCount) != codes) return 0;
+  if (GetU32(header + kOffPreviewCount) != codes || GetU32(header + kOffStepCount) != codes) return false;
   const uint64_t codeOffset = GetU32(header + kOffCodeOffset);
   const uint64_t previewOffset = GetU32(header + kOffPreviewOffset);
   const uint64_t stepOffset = GetU32(header + kOffStepOffset);
@@ -55,23 +51,35 @@ int C_ApmFile::Open(const char* path, int createData, int*) {
   const uint64_t commandOffset = GetU32(header + kOffCommandOffset);
   if (codeOffset < kHeaderSize || previewOffset < kHeaderSize || stepOffset < kHeaderSize ||
       sourceOffset < kHeaderSize || commandOffset < kHeaderSize) {
-    return 0;
+    return false;
   }
   if (!in.Holds(codeOffset, GetEncodedByteCount(codes)) || !in.Holds(previewOffset, uint64_t{codes} * 2) ||
       !in.Holds(stepOffset, codes) || !in.Holds(sourceOffset, uint64_t{frames} * 2) ||
       uint64_t{codes} * 2 > 0xFFFFFFFFu || uint64_t{frames} * 2 > 0xFFFFFFFFu) {
-    return 0;
+    return false;
   }
-  if (GetU16(header + kOffCommandFlag) != 0 && !in.Holds(commandOffset, kDirectorySize)) return 0;
+  return GetU16(header + kOffCommandFlag) == 0 || in.Holds(commandOffset, kDirectorySize);
+}
+
+int C_ApmFile::Open(const char* path, int createData, int*) {
+  m_sectionsChecked = false;
+  uint8_t header[kHeaderSize];
+  C_SpeechFileReader in;
+  if (!in.Open(path) || !in.ReadAt(0, header, kHeaderSize)) return 0;
+  if (m_tag.size() != 4 || std::memcmp(header, m_tag.c_str(), 4) != 0) return 0;
+  // Detection goes by the tag, so that a damaged file is still known as
+  // this format and refused as one when its samples or sections are read.
+  if (createData && !SectionsFit(in, header)) return 0;
 
   std::memcpy(m_header, header, kHeaderSize);
   m_subFormat = 2;
   m_displayPath = path;
   if (createData) {
-    m_dataOffset = static_cast<uint32_t>(sourceOffset);
+    m_dataOffset = GetU32(header + kOffSourceOffset);
     EnsureWavData();
-    m_data->SetFormat(GetU16(header + kOffRate), frames * 2, 1, 12, 16, 0);
+    m_data->SetFormat(GetU16(header + kOffRate), GetU32(header + kOffSourceCount) * 2, 1, 12, 16, 0);
     m_typeID = m_classType;
+    m_sectionsChecked = true;
   }
   return 1;
 }
@@ -144,7 +152,7 @@ int C_ApmFile::ReadCommandSection() {
 }
 
 int C_ApmFile::LoadSamples(int argument) {
-  if (!m_data) return 0;
+  if (!m_data || !m_sectionsChecked) return 0;
   const int loaded = argument ? ReadSourceWords(0) : LoadStoredSamples();
   if (!loaded) return 0;
   if (HeaderU16(kOffCommandFlag) != 0) return ReadCommandSection();

@@ -10,6 +10,7 @@
 #include "formats/src_file.h"
 
 class C_ADPCMEncDec;
+class C_SpeechFileReader;
 
 class C_ApmFile : public C_SrcFile {
  public:
@@ -56,8 +57,9 @@ class C_ApmFile : public C_SrcFile {
   C_ApmFile();
   ~C_ApmFile() override;
 
-  // Accepts a header of the class's tag whose fields agree with each other
-  // and with the file's length; sets the sub-format to 2.
+  // Accepts a 76-byte header of the class's tag and sets the sub-format to
+  // 2. With createData the header's fields must also agree with each other
+  // and with the file's length, since the samples are read next.
   int Open(const char* path, int createData, int* flag) override;
   // argument nonzero: the stored 12-bit source samples; 0: the codes decoded.
   // Then the silence segments and action events of the command section.
@@ -84,10 +86,13 @@ class C_ApmFile : public C_SrcFile {
  protected:
   C_ApmFile(const char* tag, int classType, uint16_t bitsPerCode);
   int ReadCommandSection();
+  bool SectionsFit(const C_SpeechFileReader& in, const uint8_t* header);
 
   C_CUString m_tag;
   int32_t m_classType;
   uint16_t m_bitsPerCode;
   uint16_t m_sampleBits = 12;
   uint8_t m_header[kHeaderSize] = {};
+  // The last Open checked every section against the file.
+  bool m_sectionsChecked = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "audio/action_event_mgr.h"
 #include "foundation/cu_path.h"
@@ -134,9 +135,23 @@ int C_ApmFileConverter::ReadSegments(const C_ApmSource& source, I_PrjStatResInfo
   if (rate == 0) return 0;
 
   I_ActionEventMgr* events = record ? record->GetActionEventMgr() : nullptr;
-  // The record gets the file's events, not those of an earlier call as well.
-  if (events) events->Clear();
-  if (commandFlag == 0) return 1;
+  // The record gets the file's events, not those of an earlier call as well;
+  // a file that cannot be read to its end leaves the record as it was.
+  struct S_Pending {
+    uint16_t type;
+    uint32_t ms;
+    uint16_t value;
+  };
+  std::vector<S_Pending> pending;
+  auto commit = [events, &pending]() {
+    if (!events) return 1;
+    events->Clear();
+    for (const S_Pending& e : pending) {
+      if (!events->AddEventAtTime(e.type, e.ms, nullptr, e.value)) return 0;
+    }
+    return 1;
+  };
+  if (commandFlag == 0) return commit();
 
   const uint64_t dir = commandOffset;
   if (!source.Has(dir, kDirectorySize) || !source.TagIs(dir, "KCMD")) return 0;
@@ -179,7 +194,7 @@ int C_ApmFileConverter::ReadSegments(const C_ApmSource& source, I_PrjStatResInfo
       if (position >= codeCount) return 0;
       if (events) {
         const double ms = static_cast<double>(position) / rate * 1000.0;
-        if (!events->AddEventAtTime(type, static_cast<uint32_t>(ms), nullptr, value)) return 0;
+        pending.push_back({type, static_cast<uint32_t>(ms), value});
       }
       list.InsertByStart(C_ApmCmdSegment::NewPlayCommand(position, type, value));
     }
@@ -193,7 +208,7 @@ int C_ApmFileConverter::ReadSegments(const C_ApmSource& source, I_PrjStatResInfo
     if (static_cast<int64_t>(s->start) <= lastEnd) return 0;
     lastEnd = s->end;
   }
-  return 1;
+  return commit();
 }
 
 // ---- the stream ----

@@ -81,8 +81,9 @@ class C_ApmFileConverter {
   virtual int BinaryToAsm(const char* labelSource, const char* asmPath, const char* binaryPath);  // 8
 
   // The silence segments and play commands of the file, in order. The
-  // record's events are replaced by the file's events on the way (when the
-  // record has an event manager). Refuses a zero rate, silences that end
+  // record's events are replaced by the file's events once the whole file
+  // has been read (when the record has an event manager); a file that is
+  // refused leaves the record as it was. Refuses a zero rate, silences that end
   // before they start, overlap or run past the sound, and commands past it.
   int ReadSegments(const C_ApmSource& source, I_PrjStatResInfo* record, C_ApmCmdSegmentList& list,
                    const char* tag);

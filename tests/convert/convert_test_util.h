@@ -80,6 +80,9 @@ inline std::string EspeakWav(const std::string& path, const char* text = "Seven 
 inline uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
   return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
 }
+inline uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+  return U16(b, at) | static_cast<uint32_t>(U16(b, at + 2)) << 16;
+}
 
 // What a sound file holds, as this process opens it (its stored samples);
 // all zero when it does not open.

@@ -83,6 +83,77 @@ TEST_F(ConvertRoad, WavToApmBinaryAndHeaderAtEachRate) {
   }
 }
 
+// WAV files as sox and ffmpeg write them, each taken down the main road: the
+// APM's 12-bit source samples are the sound resampled and mixed to mono as
+// sox does it (a channel taken alone, a wrong 8-bit offset, a wrong length
+// or a sample format read wrongly shows here). Formats the reader does not
+// take fail without leaving a file.
+TEST_F(ConvertRoad, ToolMadeWavsTakeTheRoadAsSoxHearsThem) {
+  TN_REQUIRE_TOOL("sox");
+  TN_REQUIRE_TOOL("ffmpeg");
+  using tn_test::Quote;
+  // Two channels that tell each other apart: 440 Hz left, 1000 Hz right.
+  const std::string stereo = m_dir.file("stereo.wav");
+  ASSERT_EQ(tn_test::Run("sox -n -r 22050 -c 2 -b 16 " + Quote(stereo) + " synth 0.5 sine 440 sine 1000 vol 0.5"), 0);
+  struct Case {
+    const char* name;
+    std::string make;  // %i: the stereo source, %o: the file to make
+    bool takes;
+  } cases[] = {
+      {"u8", "sox %i -b 8 -e unsigned %o", true},
+      {"s24 extensible", "sox %i -r 44100 -b 24 %o", true},
+      {"s32 with LIST", "ffmpeg -loglevel error -y -i %i -c:a pcm_s32le -metadata title=x %o", true},
+      {"six channels", "ffmpeg -loglevel error -y -i %i -ac 6 -ar 48000 -c:a pcm_s16le %o", true},
+      {"ima adpcm", "sox %i -e ima-adpcm %o", true},
+      {"ms adpcm", "ffmpeg -loglevel error -y -i %i -c:a adpcm_ms %o", true},
+      {"float", "sox %i -e floating-point -b 32 %o", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = m_dir.file("made" + std::to_string(&c - cases));
+    const std::string wav = base + ".wav", apm = base + ".apm", bin = base + ".bin";
+    std::string make = c.make;
+    make.replace(make.find("%i"), 2, Quote(stereo));
+    make.replace(make.find("%o"), 2, Quote(wav));
+    ASSERT_EQ(tn_test::Run(make), 0) << make;
+    if (!c.takes) {
+      EXPECT_EQ(s_lib->wavToApmWithResample(wav.c_str(), apm.c_str(), bin.c_str(), 16000), 0);
+      for (const std::string& p : {apm, bin, bin + ".h"}) EXPECT_FALSE(tn_test::FileExists(p)) << p;
+      continue;
+    }
+    ASSERT_EQ(s_lib->wavToApmWithResample(wav.c_str(), apm.c_str(), bin.c_str(), 16000), 1);
+    const std::vector<uint8_t> a = tn_test::ReadFileBytes(apm);
+    ASSERT_GE(a.size(), 76u);
+    const uint32_t at = convert_test::U32(a, 56), count = convert_test::U32(a, 60);
+    ASSERT_LE(uint64_t{at} + 2ull * count, a.size());
+    const std::string ref = m_dir.file("ref.raw");
+    ASSERT_EQ(tn_test::Run("sox -D " + Quote(wav) + " -t raw -e signed -b 16 -L -c 1 -r 16000 " + Quote(ref)), 0);
+    const std::vector<uint8_t> r = tn_test::ReadFileBytes(ref);
+    const size_t refCount = r.size() / 2;
+    EXPECT_LE(count > refCount ? count - refCount : refCount - count, 2u) << count << " against " << refCount;
+    const size_t n = std::min<size_t>(count, refCount);
+    ASSERT_GT(n, 1000u);
+    double ours = 0, theirs = 0, both = 0, sumOurs = 0, sumTheirs = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const double x = (convert_test::U16(a, at + 2 * i) - 2048.0) * 16;
+      const double y = static_cast<int16_t>(convert_test::U16(r, 2 * i));
+      ours += x * x;
+      theirs += y * y;
+      both += x * y;
+      sumOurs += x;
+      sumTheirs += y;
+    }
+    EXPECT_GT(both / std::sqrt(ours * theirs), 0.99);
+    EXPECT_NEAR(std::sqrt(ours / theirs), 1.0, 0.05);
+    EXPECT_NEAR((sumOurs - sumTheirs) / n, 0.0, 32.0);  // two 12-bit steps
+    const std::vector<uint8_t> b = tn_test::ReadFileBytes(bin);
+    ASSERT_GT(b.size(), 8u);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "KADM");
+    EXPECT_EQ(convert_test::U16(b, 4), 16000);
+  }
+  EXPECT_TRUE(convert_test::IsEmptyFolder(m_tmp.path()));
+}
+
 // Without resampling the WAV's events travel into the APM resource, which
 // grows by their records.
 TEST_F(ConvertRoad, WavToApmKeepsEventsAndAcceptsAnApmSource) {

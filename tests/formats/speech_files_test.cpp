@@ -553,21 +553,21 @@ TEST(SPEECH_SUITE, MalformedFilesFailCleanly) {
         {"frame cut", Cut(3), false}}},
       {kResQ710Kmd, {{"codes huge", Put32(18, 0x7FFFFFFF), true}}},
       {kResApm,
-       {{"header only", Truncate(76), true},
-        {"header size", Put16(6, 77), true},
-        {"bits per code", [](Bytes& b) { b[10] = 6; }, true},
-        {"rate zero", Put16(12, 0), true},
-        {"codes huge", Put32(30, 0xFFFFFFF0), true},
-        {"code offset past the end", Put32(26, 0x7FFFFFFF), true},
-        {"preview count", Put32(40, 12), true},
-        {"source count huge", Put32(60, 0x40000000), true},
-        {"command offset past the end", Put32(66, 0xFFFFFFF0), true},
+       {{"header only", Truncate(76), false},
+        {"header size", Put16(6, 77), false},
+        {"bits per code", [](Bytes& b) { b[10] = 6; }, false},
+        {"rate zero", Put16(12, 0), false},
+        {"codes huge", Put32(30, 0xFFFFFFF0), false},
+        {"code offset past the end", Put32(26, 0x7FFFFFFF), false},
+        {"preview count", Put32(40, 12), false},
+        {"source count huge", Put32(60, 0x40000000), false},
+        {"command offset past the end", Put32(66, 0xFFFFFFF0), false},
         {"silence offset past the end", PutRelative32(66, 12, 0xFFFFFF00), false},
         {"silence count huge", commandField32(12, 12, 0x10000000), false},
         {"event count huge", commandField32(18, 24, 0xFFFFFFFF), false},
         {"event records past the end", commandField32(18, 20, 0xFFFFFFF8), false},
         {"command section cut", Cut(9), false}}},
-      {kResAp6, {{"codes huge", Put32(30, 0x7FFFFFFF), true}, {"bits per code", [](Bytes& b) { b[10] = 4; }, true}}},
+      {kResAp6, {{"codes huge", Put32(30, 0x7FFFFFFF), false}, {"bits per code", [](Bytes& b) { b[10] = 4; }, false}}},
   };
 
   for (const S_Type& t : kTypes) {
@@ -582,11 +582,16 @@ TEST(SPEECH_SUITE, MalformedFilesFailCleanly) {
       if (type == t.type) patches.insert(patches.end(), list.begin(), list.end());
     }
     ASSERT_NO_FATAL_FAILURE(
-        ForEachPatch(dir, t, original, patches, [](const S_Type&, const S_Patch& p, const std::string& path) {
+        ForEachPatch(dir, t, original, patches, [](const S_Type& type, const S_Patch& p, const std::string& path) {
           EXPECT_EQ(Open(path, 0), nullptr);
           EXPECT_EQ(Open(path, 1), nullptr);
           if (p.headerLevel) {
             EXPECT_EQ(Detect(path), 0);
+          } else if (type.keepsCommands) {
+            // APM and AP6 are known by their tag: a damaged file is still
+            // taken for one, so the resource converter reports it as an
+            // invalid file of that format.
+            EXPECT_EQ(Detect(path), type.type);
           }
         }));
   }

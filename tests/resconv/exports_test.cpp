@@ -84,6 +84,40 @@ TEST_F(ResconvExports, TypeWithoutConverter) {
   EXPECT_FALSE(tn_test::FileExists(out));
 }
 
+// A damaged APM file is still an APM file: it is reported as an invalid one
+// by the converter, and its events cannot be read (the record keeps its own).
+TEST_F(ResconvExports, DamagedApmIsAnInvalidApmFile) {
+  ApmContent content;
+  content.samples = 2000;
+  content.events = {{100, 1, 2}};
+  const std::vector<uint8_t> good = MakeApm(content);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 76)},
+      {"sections cut", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string p = dir.file("bad.apm"), out = dir.file("o.bin");
+    ASSERT_TRUE(tn_test::WriteFileBytes(p, c.bytes));
+    record.Events().Clear();
+    record.Events().AddEventAtTime(9, 1000, "old", 1);
+    EXPECT_EQ(lib.ConvertResourceToBinary(window.window(), p.c_str(), out.c_str(), &record), 0);
+    EXPECT_EQ(window.texts(), (std::vector<std::string>{"Invalid APM file format (" + p + ")!!", Failed(p),
+                                                        kPrefix + std::string("Error: ") + p +
+                                                            " get resource event information failed!!"}));
+    EXPECT_EQ(Levels(), (std::vector<int>{0, 3, 3}));
+    EXPECT_FALSE(tn_test::FileExists(out));
+    EXPECT_EQ(record.Events().GetCount(), 1);
+    window.clear();
+    EXPECT_EQ(lib.GetResourceEventInfo(window.window(), p.c_str(), &record), 0);
+    EXPECT_EQ(record.Events().GetCount(), 1);
+    window.clear();
+  }
+}
+
 TEST_F(ResconvExports, WaveWithFormatZeroFails) {
   const std::string p = dir.file("t.wav"), out = dir.file("o.bin");
   ASSERT_TRUE(MakeSound(p, 2, 800, {}));
