@@ -225,7 +225,13 @@ bool C_MelodyTool::EmbedSpeechInMidi(const char* midiPath, const char* outputMid
       }
       if (!midi.InsertTrack(0, track)) {
         midi.DeleteTrack(track);
-        ShowMidiToolError("Out of memory.");
+        // A file's header counts at most 65535 tracks: the clip track does
+        // not fit in one that holds them all.
+        if (midi.GetTrackCount() >= C_MidiData::kMaxTracks) {
+          ShowFormatted("Can't add the speech track to %s: it has the most tracks a MIDI file can hold.", midiPath);
+        } else {
+          ShowMidiToolError("Out of memory.");
+        }
         return false;
       }
     }

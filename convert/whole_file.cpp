@@ -12,7 +12,9 @@
 E_WholeRead ReadWholeFile(const char* path, size_t limit, std::vector<uint8_t>* bytes) {
   bytes->clear();
   if (!path || !*path) return E_WholeRead::kCannotOpen;
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a pipe nobody writes to is refused below rather
+  // than waited on; reading a regular file is not affected.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return E_WholeRead::kCannotOpen;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -12,8 +12,9 @@ class I_MidiTrack {
   virtual int IsEmpty() const = 0;  // 0
   // 1 when not empty and the last event is an end-of-track.
   virtual int EndsWithEndOfTrack() const = 0;  // 1
-  // Appends the events of a track chunk's body of length bytes; 1, or 0 when
-  // it does not hold whole events (the events read before stay).
+  // Appends the events of a track chunk's body of length bytes, up to and
+  // including its first end-of-track (bytes after it are ignored); 1, or 0
+  // when it does not hold whole events (the events read before stay).
   virtual int Parse(const uint8_t* bytes, size_t length) = 0;  // 2
   // Writes every event with running status to destination, which holds
   // GetSerializedSize() bytes; returns the count written.
@@ -23,13 +24,14 @@ class I_MidiTrack {
   // A new empty event, not yet in the track; null when memory runs out.
   virtual C_MidiEvent* NewEvent() = 0;  // 6
   // Destroys the event; one that the track holds is first removed as by
-  // RemoveEvent, so no dangling pointer stays behind.
+  // RemoveEvent, so no dangling pointer stays behind. An event that another
+  // track holds is left alone.
   virtual void DeleteEvent(C_MidiEvent* event) = 0;  // 7
   // Inserts before index (at the end when index is the count) and takes
   // ownership; with adjust set, the event that was at index has the new
   // event's delta taken off its own (not below 0). 0, with the event still the
-  // caller's, for a null event, an index outside 0..count or an event the
-  // track already holds.
+  // caller's, for a null event, an index outside 0..count or an event that
+  // this or another track already holds.
   virtual int InsertEvent(int index, C_MidiEvent* event, int adjust) = 0;  // 8
   // Destroys the event at index; the following event's delta grows by its
   // delta (kept within the quantity's range). 0 when there is no such event.

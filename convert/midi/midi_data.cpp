@@ -16,6 +16,15 @@ uint32_t BigU32(const uint8_t* p) {
 
 void Print(const char* text) { std::fputs(text, stdout); }
 
+// A chunk type is four printable ASCII characters; anything else where a
+// chunk should begin is not a chunk (a track length that lies, or garbage).
+bool IsChunkType(const uint8_t* id) {
+  for (int i = 0; i < 4; ++i) {
+    if (id[i] < 0x20 || id[i] > 0x7E) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 uint32_t C_MidiData::HeaderChunkLength(const uint8_t* bytes, size_t length) {
@@ -89,6 +98,13 @@ int C_MidiData::ReadTrackChunks(C_ChunkSource& source) {
   try {
     for (unsigned i = 0; i < count && result; ++i) {
       const uint8_t* head = source.Take(8);
+      // Chunks of other types (vendor data between the tracks) are stepped
+      // over by their length, as the file format asks of readers. Each one
+      // takes at least its 8 header bytes, so the walk ends with the bytes.
+      while (head && std::memcmp(head, "MTrk", 4) != 0 && IsChunkType(head) && BigU32(head + 4) <= source.Left() &&
+             source.Take(BigU32(head + 4))) {
+        head = source.Take(8);
+      }
       if (!head || std::memcmp(head, "MTrk", 4) != 0) {
         Print("Track ID mismatch\n");
         result = 0;

@@ -62,7 +62,12 @@ class C_MidiEvent : public I_MidiEvent {
   static size_t MessageLength(const uint8_t* bytes, size_t available);
 
  private:
+  friend class C_MidiTrack;  // marks the events it holds
+
   std::unique_ptr<uint8_t[]> m_data;
   int m_length = 0;
   int m_deltaTime = 0;
+  // The track that holds the event, null while it is nobody's: a track
+  // refuses an event that is already held without searching every track.
+  const void* m_holder = nullptr;
 };

@@ -1,6 +1,9 @@
 #include "convert/midi/midi_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -29,6 +32,18 @@ int64_t BytesLeft(FILE* file) {
   const off_t end = ftello(file);
   if (fseeko(file, here, SEEK_SET) != 0 || end < here) return -1;
   return static_cast<int64_t>(end - here);
+}
+
+// The file at path for reading, when it is a regular file. Opening does not
+// wait on a pipe or device that nobody writes to: such a path is no melody.
+FILE* OpenRegularFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  FILE* file = nullptr;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) file = fdopen(fd, "rb");
+  if (!file) close(fd);
+  return file;
 }
 
 bool WriteAll(FILE* file, const void* bytes, size_t count) { return count == 0 || fwrite(bytes, 1, count, file) == count; }
@@ -62,7 +77,7 @@ C_MidiFile::C_MidiFile(const char* path) : m_path(path ? path : ""), m_hasPath(p
 
 int C_MidiFile::CheckFile() {
   if (!m_hasPath) return 0;
-  FILE* file = fopen(m_path.c_str(), "rb");
+  FILE* file = OpenRegularFile(m_path);
   if (!file) return 0;
   uint8_t header[kHeaderSize];
   const bool read = fread(header, 1, sizeof header, file) == sizeof header;
@@ -75,7 +90,7 @@ int C_MidiFile::CheckFile() {
 
 int C_MidiFile::Read() {
   if (!m_hasPath) return 0;
-  FILE* file = fopen(m_path.c_str(), "rb");
+  FILE* file = OpenRegularFile(m_path);
   if (!file) return 0;
   int result = 0;
   const int64_t size = BytesLeft(file);
@@ -261,9 +276,10 @@ int C_MidiFile::ConvertToFormat0() {
   for (const S_Timed& item : merged) {
     item.event->SetDeltaTime(gap(previous, item.time));
     previous = item.time;
-    track->m_events.emplace_back(item.event);
+    track->m_events.emplace_back(track->Hold(item.event));
   }
   endOfTrack->SetDeltaTime(gap(previous, end));
+  track->Hold(endOfTrack.get());
   track->m_events.emplace_back(std::move(endOfTrack));
   m_tracks.clear();
   m_tracks.push_back(std::move(track));

@@ -67,7 +67,12 @@ int C_MidiTrack::Parse(const uint8_t* bytes, size_t length) {
         if (!event->SetMessage(last, bytes + pos, static_cast<int>(dataBytes + 1))) return 0;
         pos += dataBytes;
       }
+      const bool end = event->IsEndOfTrack();
+      Hold(event.get());
       m_events.push_back(std::move(event));
+      // The end-of-track ends the track: what a writer left after it in the
+      // chunk (padding, stale bytes) is no event of the melody.
+      if (end) break;
     }
     return 1;
   } catch (const std::bad_alloc&) {
@@ -83,23 +88,25 @@ C_MidiEvent* C_MidiTrack::NewEvent() { return new (std::nothrow) C_MidiEvent; }
 
 void C_MidiTrack::DeleteEvent(C_MidiEvent* event) {
   if (!event) return;
-  const int index = IndexOf(event);
-  if (index >= 0) {
-    RemoveEvent(index);
-  } else {
+  if (Holds(event)) {
+    RemoveEvent(IndexOf(event));
+  } else if (!event->m_holder) {
     delete event;
   }
+  // An event of another track stays: deleting it would leave that track
+  // pointing at freed memory.
 }
 
 int C_MidiTrack::InsertEvent(int index, C_MidiEvent* event, int adjust) {
-  if (!event || index < 0 || index > GetEventCount() || IndexOf(event) >= 0) return 0;
+  // Held by any track (this one too): taking it would own it twice.
+  if (!event || index < 0 || index > GetEventCount() || event->m_holder) return 0;
   try {
     // Room first, so that the insert below cannot throw after taking the event.
     if (m_events.size() == m_events.capacity()) m_events.reserve(std::max<size_t>(16, 2 * m_events.size()));
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  m_events.insert(m_events.begin() + index, std::unique_ptr<C_MidiEvent>(event));
+  m_events.insert(m_events.begin() + index, std::unique_ptr<C_MidiEvent>(Hold(event)));
   if (adjust && index + 1 < GetEventCount()) {
     C_MidiEvent* next = m_events[static_cast<size_t>(index) + 1].get();
     next->SetDeltaTime(std::max(0, next->GetDeltaTime() - event->GetDeltaTime()));
@@ -142,6 +149,7 @@ bool C_MidiTrack::AppendEndOfTrack() {
   try {
     std::unique_ptr<C_MidiEvent> event(new C_MidiEvent);
     if (!event->SetRawData(kEndOfTrack, 3)) return false;
+    Hold(event.get());
     m_events.push_back(std::move(event));
     return true;
   } catch (const std::bad_alloc&) {

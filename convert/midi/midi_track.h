@@ -33,5 +33,12 @@ class C_MidiTrack : public I_MidiTrack {
 
  private:
   friend class C_MidiFile;  // merges tracks by moving their events
+  // Marks an event as this track's, as it goes into m_events.
+  C_MidiEvent* Hold(C_MidiEvent* event) {
+    event->m_holder = this;
+    return event;
+  }
+  bool Holds(const C_MidiEvent* event) const { return event->m_holder == this; }
+
   std::vector<std::unique_ptr<C_MidiEvent>> m_events;
 };

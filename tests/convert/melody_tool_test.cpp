@@ -366,6 +366,28 @@ TEST_F(MelodyTool, UnreadableMidiBuildsNothing) {
   EXPECT_TRUE(convert_test::IsEmptyFolder(m_tmp.path()));
 }
 
+// A file with all the tracks a header can count has no room for the clip
+// track: the bundle fails with that reason, and nothing is left behind.
+TEST_F(MelodyTool, FullTrackCountLeavesNoRoomForTheClipTrack) {
+  const Bytes calls = melody_test::Cat({melody_test::NoteOn(0, 9, 96), melody_test::NoteOff(10, 9, 96), melody_test::EndOfTrack()});
+  Bytes midi = midi_test::Header(1, 0xFFFF);
+  const Bytes chunk = midi_test::Chunk(calls);
+  for (int i = 0; i < 0xFFFF; ++i) midi.insert(midi.end(), chunk.begin(), chunk.end());
+  const std::string song = WriteSong(midi);
+  const std::string clip = melody_test::WriteClip(m_dir, "song", 1);
+  C_CUStringList speech, types;
+  speech.Add(clip.c_str());
+  types.Add("APM");
+  {
+    C_MelodyPipeline pipeline;
+    EXPECT_EQ(pipeline.BuildMelodyXMF(song.c_str(), m_dir.file("song.xmf").c_str(), 0, 0, 0, &speech, &types, 0), 0);
+  }
+  EXPECT_TRUE(HasMessage(m_sink, "Midi Tool", "it has the most tracks a MIDI file can hold"));
+  EXPECT_FALSE(HasMessage(m_sink, "Midi Tool", "Out of memory."));
+  ExpectFolder({"song.mid", "song_1.wav"});
+  EXPECT_TRUE(convert_test::IsEmptyFolder(m_tmp.path()));
+}
+
 // The MIDI filter gets the chip name before Initial and the chip values
 // after it; with a slot list it also sees the used slots.
 TEST_F(MelodyTool, MidiFilterGetsTheChipSettings) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "convert/midi/midi_file.h"
+#include "convert/whole_file.h"
 #include "tests/convert/midi/midi_test_util.h"
 #include "tests/support/test_support.h"
 
@@ -127,6 +129,61 @@ TEST(MidiFile, MalformedAndHostileFilesFailCleanly) {
   EXPECT_EQ(midi.Load(nullptr, 100), 0);
 }
 
+TEST(MidiFile, OtherChunksAndBytesAfterTheEndOfTrackAreSkipped) {
+  const Bytes notes = {0x00, 0x99, 0x64, 0x40, 0x60, 0x64, 0x00};
+  const Bytes melody = Cat({notes, kEnd});
+  const Bytes tempo = Cat({{0x00, 0xFF, 0x51, 0x03, 0x06, 0x1A, 0x80}, kEnd});
+  const std::string expected = "[0:FF 51 03 06 1A 80, 0:FF 2F 00][0:99 64 40, 96:99 64 00, 0:FF 2F 00]";
+  Bytes lengthBeyond = Chunk({1, 2, 3}, "XFIH");
+  lengthBeyond[7] = 0x7F;
+  const struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* events;  // null: the file fails with "Track ID mismatch\n"
+  } cases[] = {
+      {"vendor chunk between tracks", Cat({Header(1, 2), Chunk(tempo), Chunk({'d', 'a', 't', 'a'}, "XFIH"), Chunk(melody)}),
+       expected.c_str()},
+      {"vendor chunks first, one empty",
+       Cat({Header(1, 2), Chunk({}, "XFKM"), Chunk(Bytes(9, 0xEE), "MTr "), Chunk(tempo), Chunk(melody)}),
+       expected.c_str()},
+      // Zero padding after the end-of-track would read as running-status
+      // notes, or fail the file, if the track went on to the chunk's end.
+      {"padding after the end-of-track", Cat({Header(1, 2), Chunk(Cat({tempo, {0x00, 0x00, 0x00}})), Chunk(melody)}),
+       expected.c_str()},
+      {"events after the end-of-track", Cat({Header(1, 2), Chunk(tempo), Chunk(Cat({melody, notes}))}),
+       expected.c_str()},
+      {"no chunk type", Cat({Header(1, 2), Chunk(tempo), Chunk({1}, "\x01XFI"), Chunk(melody)}), nullptr},
+      {"vendor chunk longer than the file", Cat({Header(1, 2), Chunk(tempo), lengthBeyond, Chunk(melody)}), nullptr},
+      {"only vendor chunks", Cat({Header(0, 1), Chunk({1, 2}, "XFIH")}), nullptr},
+  };
+  tn_test::TempDir dir;
+  const std::string path = dir.file("chunks.mid");
+  for (const auto& c : cases) {
+    C_MidiData memory;
+    std::string printed;
+    EXPECT_EQ(LoadCapturing(&memory, c.bytes, &printed), c.events ? 1 : 0) << c.what;
+    EXPECT_EQ(printed, c.events ? "" : "Track ID mismatch\n") << c.what;
+    if (c.events) {
+      EXPECT_EQ(EventList(memory), c.events) << c.what;
+    }
+    // The same from disk, whole and chunk by chunk.
+    ASSERT_TRUE(tn_test::WriteFileBytes(path, c.bytes));
+    testing::internal::CaptureStdout();
+    C_MidiFile whole(path.c_str());
+    EXPECT_EQ(whole.Read(), c.events ? 1 : 0) << c.what;
+    C_MidiFile chunked(path.c_str());
+    FILE* f = fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(chunked.ReadHeader(f) && chunked.ReadTracks(f), c.events ? 1 : 0) << c.what;
+    fclose(f);
+    testing::internal::GetCapturedStdout();
+    if (c.events) {
+      EXPECT_EQ(EventList(whole), c.events) << c.what;
+      EXPECT_EQ(EventList(chunked), c.events) << c.what;
+    }
+  }
+}
+
 TEST(MidiFile, EveryTruncationOfAFileFailsFromMemoryAndFromDisk) {
   const Bytes song = TwoTrackSong();
   tn_test::TempDir dir;
@@ -183,6 +240,16 @@ TEST(MidiFile, ReadAndCheckFileRefuseWhatIsNoMelody) {
   C_MidiFile missing(dir.file("missing.mid").c_str());
   EXPECT_EQ(missing.CheckFile(), 0);
   EXPECT_EQ(missing.Read(), 0);
+  // A pipe that nobody writes to, and a folder, are refused without waiting.
+  ASSERT_EQ(mkfifo(dir.file("pipe.mid").c_str(), 0600), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir.file("folder.mid")));
+  for (const char* name : {"pipe.mid", "folder.mid"}) {
+    C_MidiFile odd(dir.file(name).c_str());
+    EXPECT_EQ(odd.CheckFile(), 0) << name;
+    EXPECT_EQ(odd.Read(), 0) << name;
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(ReadWholeFile(dir.file(name).c_str(), 1024, &bytes), E_WholeRead::kCannotOpen) << name;
+  }
   C_MidiFile noPath(nullptr);
   EXPECT_EQ(noPath.GetPath(), nullptr);
   EXPECT_EQ(noPath.CheckFile(), 0);
@@ -403,10 +470,16 @@ TEST(MidiFile, ConvertingToFormat0MergesByTime) {
   ASSERT_EQ(two.Load(f2.data(), f2.size()), 1);
   EXPECT_EQ(two.ConvertFormat(0), 0);
 
-  // Events after an end-of-track inside a track keep their time.
+  // Events put after an end-of-track inside a track keep their time.
   C_MidiFile inner(nullptr);
-  const Bytes f3 = File(0, {{0x05, 0xFF, 0x2F, 0x00, 0x05, 0x90, 0x3C, 0x40}});
-  ASSERT_EQ(inner.Load(f3.data(), f3.size()), 1);
+  C_MidiTrack* track = inner.NewTrack();
+  ASSERT_EQ(inner.InsertTrack(0, track), 1);
+  for (const Bytes& message : {Bytes{0xFF, 0x2F, 0x00}, Bytes{0x90, 0x3C, 0x40}}) {
+    C_MidiEvent* event = track->NewEvent();
+    ASSERT_EQ(event->SetRawData(message.data(), static_cast<int>(message.size())), 1);
+    event->SetDeltaTime(5);
+    ASSERT_EQ(track->InsertEvent(track->GetEventCount(), event, 0), 1);
+  }
   ASSERT_EQ(inner.ConvertToFormat0(), 1);
   EXPECT_EQ(EventList(inner), "[10:90 3C 40, 0:FF 2F 00]");
 }

@@ -217,3 +217,41 @@ TEST(MidiTools, StrictReaderAgreesWithReadAndSave) {
   EXPECT_EQ(reread, expected);
   EXPECT_EQ(tn_test::ReadFileBytes(out), tn_test::ReadFileBytes(in));
 }
+
+TEST(MidiTools, CsvmidiFileWithVendorChunkAndPaddingReadsAsTheToolWroteIt) {
+  TN_REQUIRE_TOOL("csvmidi");
+  TN_REQUIRE_TOOL("midicsv");
+  tn_test::TempDir dir;
+  const std::string csv = dir.file("song.csv"), mid = dir.file("song.mid"), spliced = dir.file("spliced.mid"),
+                    out = dir.file("saved.mid");
+  ASSERT_TRUE(WriteText(csv, kSongCsv));
+  ASSERT_EQ(tn_test::Run("csvmidi -z " + tn_test::Quote(csv) + " " + tn_test::Quote(mid)), 0);
+  const Bytes file = tn_test::ReadFileBytes(mid);
+  ASSERT_GT(file.size(), 22u);
+
+  // A vendor chunk after the first track, and zero padding after the second
+  // track's end-of-track inside its chunk (its length grown to match).
+  const auto lengthAt = [&](size_t p) {
+    return static_cast<size_t>(file[p + 4]) << 24 | static_cast<size_t>(file[p + 5]) << 16 |
+           static_cast<size_t>(file[p + 6]) << 8 | file[p + 7];
+  };
+  const size_t second = 14 + 8 + lengthAt(14);
+  const size_t third = second + 8 + lengthAt(second);
+  ASSERT_LE(third, file.size());
+  Bytes spliceBytes(file.begin(), file.begin() + static_cast<ptrdiff_t>(second));
+  const Bytes vendor = {'X', 'F', 'I', 'H', 0, 0, 0, 4, 'X', 'F', '0', '2'};
+  spliceBytes.insert(spliceBytes.end(), vendor.begin(), vendor.end());
+  Bytes track(file.begin() + static_cast<ptrdiff_t>(second), file.begin() + static_cast<ptrdiff_t>(third));
+  track.insert(track.end(), {0x00, 0x00, 0x00, 0x00, 0x00});
+  const size_t grown = track.size() - 8;
+  for (int i = 0; i < 4; ++i) track[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(grown >> (24 - 8 * i));
+  spliceBytes.insert(spliceBytes.end(), track.begin(), track.end());
+  spliceBytes.insert(spliceBytes.end(), file.begin() + static_cast<ptrdiff_t>(third), file.end());
+  ASSERT_TRUE(tn_test::WriteFileBytes(spliced, spliceBytes));
+
+  C_MidiFile midi(spliced.c_str());
+  ASSERT_EQ(midi.Read(), 1);
+  EXPECT_EQ(midi.GetTrackCount(), 3);
+  ASSERT_EQ(midi.Save(out.c_str()), 1);
+  EXPECT_EQ(Csv(out), kSongCsv);
+}

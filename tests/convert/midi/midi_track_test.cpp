@@ -159,6 +159,12 @@ TEST(MidiTrack, InsertingAndRemovingKeepsTheTiming) {
   EXPECT_EQ(b->GetDeltaTime(), 62);
   track.DeleteEvent(track.NewEvent());  // one it does not hold
   track.DeleteEvent(nullptr);
+  // Another track's event is neither taken nor freed.
+  C_MidiTrack other;
+  EXPECT_EQ(other.InsertEvent(0, b, 0), 0);
+  other.DeleteEvent(b);
+  EXPECT_EQ(track.GetLastEvent(), b);
+  EXPECT_EQ(b->GetDeltaTime(), 62);
 
   track.RemoveFirstEvent();  // no adjustment
   EXPECT_EQ(track.GetEventCount(), 1);
