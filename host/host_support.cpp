@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 namespace host {
@@ -73,6 +75,21 @@ bool CheckOutputs(const std::vector<std::string>& inputs, const std::vector<std:
     }
   }
   return true;
+}
+
+void ExplainUnreadableInputs(const std::vector<std::string>& inputs) {
+  // The exports answer 0 without a reason; the commonest one is an input
+  // that is not there, so say so.
+  for (const auto& in : inputs) {
+    struct stat st {};
+    if (stat(in.c_str(), &st) != 0) {
+      std::fprintf(stderr, "error: %s: %s\n", in.c_str(), std::strerror(errno));
+    } else if (S_ISDIR(st.st_mode)) {
+      std::fprintf(stderr, "error: %s: is a folder\n", in.c_str());
+    } else if (access(in.c_str(), R_OK) != 0) {
+      std::fprintf(stderr, "error: %s: %s\n", in.c_str(), std::strerror(errno));
+    }
+  }
 }
 
 C_OutputGuard::C_OutputGuard(const std::vector<std::string>& outputs) {

@@ -14,6 +14,8 @@ bool ExportAvailable(const S_Command& command);
 
 // Refuses (with a message) an output that is also an input, or given twice.
 bool CheckOutputs(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
+// After a failed call: names each input that is missing or cannot be read.
+void ExplainUnreadableInputs(const std::vector<std::string>& inputs);
 
 // Removes the outputs that a failed call created; those that existed before
 // are left alone.

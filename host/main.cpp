@@ -165,6 +165,8 @@ int RunCommand(const S_Command& c, const std::vector<std::string>& argv) {
   std::printf("%s: %d\n", c.exportName, result);
   if (!Succeeded(c.result, result)) {
     std::fprintf(stderr, "error: %s failed\n", CommandName(c.exportName).c_str());
+    // The resource converter reports its own reasons to the window.
+    if (std::strcmp(c.library, "Sonbay") != 0) ExplainUnreadableInputs(inputs);
     return kExitFailed;
   }
   guard.Keep();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <set>
 
 #include "host/commands.h"
@@ -42,4 +44,15 @@ TEST(HostProgram, HelpAndVersionExitZero) {
   EXPECT_EQ(out.rfind("tonalis ", 0), 0u);
   EXPECT_EQ(tn_test::Run(exe + " no-such-command 2>/dev/null"), 1);
   EXPECT_EQ(tn_test::Run(exe + " 2>/dev/null >/dev/null"), 1);
+}
+
+TEST(HostProgram, AFailedCallNamesAMissingInput) {
+  const std::string exe = tn_test::Quote(tn_test::OutDir() + "/tonalis");
+  const std::string missing = "/nonexistent-folder-of-tonalis-tests/in.mp3";
+  const std::string out = testing::TempDir() + "tonalis_host_missing_out.wav";
+  std::string text;
+  EXPECT_EQ(tn_test::Run(exe + " mp3-to-wav " + tn_test::Quote(missing) + " " + tn_test::Quote(out) + " 2>&1", &text), 2);
+  EXPECT_NE(text.find("error: mp3-to-wav failed"), std::string::npos) << text;
+  EXPECT_NE(text.find("error: " + missing + ": No such file or directory"), std::string::npos) << text;
+  EXPECT_NE(access(out.c_str(), F_OK), 0);
 }
