@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -50,7 +51,8 @@ bool IsLyricContainer(const uint8_t* bytes, size_t length) {
 }
 
 std::vector<uint8_t> FormatLyricContainer(const std::vector<uint8_t>& imf, const std::vector<uint8_t>& lyrics) {
-  std::vector<uint8_t> out(kLyricHeadSize, 0);
+  // Sized whole up front: the header, then the melody and the lyrics.
+  std::vector<uint8_t> out(kLyricHeadSize + imf.size() + lyrics.size(), 0);
   std::memcpy(out.data(), "KKLB", 4);
   out[4] = 0x00;  // version 0x0100, little-endian
   out[5] = 0x01;
@@ -58,8 +60,8 @@ std::vector<uint8_t> FormatLyricContainer(const std::vector<uint8_t>& imf, const
   out[10] = 1;
   PutU32(out.data() + 11, static_cast<uint32_t>(kLyricHeadSize + imf.size()));
   out[15] = 0;
-  out.insert(out.end(), imf.begin(), imf.end());
-  out.insert(out.end(), lyrics.begin(), lyrics.end());
+  std::copy(imf.begin(), imf.end(), out.begin() + kLyricHeadSize);
+  std::copy(lyrics.begin(), lyrics.end(), out.begin() + static_cast<std::ptrdiff_t>(kLyricHeadSize + imf.size()));
   return out;
 }
 
