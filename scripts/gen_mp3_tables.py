@@ -228,8 +228,6 @@ def main():
     d = data["synthesis_window"]["D_times_65536"]
     assert len(d) == 512
     table("int32_t", "kMp3SynthWindow", [512], d, 16)
-    # The same in 64-bit lanes, for vector code that multiplies 32 x 32 bits.
-    table("int64_t", "kMp3SynthWindow64", [512], d, 16)
 
     # Huffman.
     flat, select = huffman_tables(data)

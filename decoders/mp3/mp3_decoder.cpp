@@ -94,9 +94,9 @@ struct S_Mp3ImdctBlock {
 };
 
 struct S_Mp3SynthBlock {
-  // 16 vectors of 64 per channel, newest at ringPos; the rest of the 1088
-  // values is unused slack.
-  int32_t history[2][1088];
+  // 16 vectors of 64 per channel, newest at ringPos, each stored twice (at
+  // ringPos and ringPos + 16) so that the 16 newest are always contiguous.
+  int32_t history[2][32 * 64];
   int ringPos[2];
 };
 
@@ -170,6 +170,13 @@ struct BitReader {
     std::memcpy(&w, p, 8);
     w = __builtin_bswap64(w);
     return static_cast<uint32_t>((w << (pos & 7)) >> 32);
+  }
+  // At least 57 valid bits, left-aligned.
+  uint64_t Peek64() const {
+    const uint8_t* p = data + (pos >> 3);
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return __builtin_bswap64(w) << (pos & 7);
   }
   uint32_t Read(int n) {
     if (n <= 0) return 0;
@@ -406,16 +413,23 @@ int DecodePairs(BitReader& br, size_t endBit, int select, uint32_t* out, int beg
   const uint16_t* tab = kMp3HuffLookup + hs.offset;
   const int root = hs.rootBits;
   const int linbits = hs.linbits;
+  // Bits one pair can take: the longest code (19 bits), signs and escapes.
+  const int need = 19 + 2 + 2 * linbits;
+  uint64_t bits = 0;
+  int avail = 0;  // valid bits left in the look-ahead
   for (int i = begin; i < end; i += 2) {
     if (br.pos > endBit) return kMp3ErrHuffman;
-    uint32_t bits = br.Peek32();
-    uint32_t e = tab[bits >> (32 - root)];
+    if (avail < need) {
+      bits = br.Peek64();
+      avail = 57;
+    }
+    uint32_t e = tab[bits >> (64 - root)];
     int len;
     if (e & 0x8000) {
       int shift = root;
       for (;;) {
         const int sub = (e >> 11) & 15;
-        e = tab[(e & 0x7FF) + ((bits << shift) >> (32 - sub))];
+        e = tab[(e & 0x7FF) + ((bits << shift) >> (64 - sub))];
         if (!(e & 0x8000)) break;
         shift += sub;
       }
@@ -423,37 +437,82 @@ int DecodePairs(BitReader& br, size_t endBit, int select, uint32_t* out, int beg
     } else {
       len = static_cast<int>((e >> 8) & 31);
     }
-    br.pos += static_cast<size_t>(len);
     uint32_t x = (e >> 4) & 15;
     uint32_t y = e & 15;
-    if (x | y) {
-      uint32_t rest = br.Peek32();
-      int used = 0;
+    if (!linbits) {
+      // No escapes: the signs without branches.
+      uint64_t rest = bits << len;
+      const uint32_t nx = x != 0;
+      const uint32_t ny = y != 0;
+      x |= static_cast<uint32_t>(rest >> 32) & kSignBit & (0u - nx);
+      rest <<= nx;
+      y |= static_cast<uint32_t>(rest >> 32) & kSignBit & (0u - ny);
+      len += static_cast<int>(nx + ny);
+    } else if (x | y) {
+      uint64_t rest = bits << len;
       if (x == 15 && linbits) {
-        x += rest >> (32 - linbits);
+        x += static_cast<uint32_t>(rest >> (64 - linbits));
         rest <<= linbits;
-        used += linbits;
+        len += linbits;
       }
       if (x) {
-        x |= rest & kSignBit;
+        x |= static_cast<uint32_t>(rest >> 32) & kSignBit;
         rest <<= 1;
-        ++used;
+        ++len;
       }
       if (y == 15 && linbits) {
-        y += rest >> (32 - linbits);
+        y += static_cast<uint32_t>(rest >> (64 - linbits));
         rest <<= linbits;
-        used += linbits;
+        len += linbits;
       }
       if (y) {
-        y |= rest & kSignBit;
-        ++used;
+        y |= static_cast<uint32_t>(rest >> 32) & kSignBit;
+        ++len;
       }
-      br.pos += static_cast<size_t>(used);
     }
+    br.pos += static_cast<size_t>(len);
+    bits <<= len;
+    avail -= len;
     out[i] = x;
     out[i + 1] = y;
   }
   return 0;
+}
+
+// Count1 quadruples by the next 10 bits, code and sign bits together: entry
+// = bits used << 8 | signs << 4 | nonzero mask (bit 3 = first value); quad
+// holds the four sign-magnitude words of each mask and signs.
+struct S_Count1Wide {
+  uint16_t entry[2][1024];
+  uint32_t quad[256][4];
+};
+
+const S_Count1Wide& Count1Wide() {
+  static const S_Count1Wide w = [] {
+    S_Count1Wide r{};
+    for (int t = 0; t < 2; ++t)
+      for (uint32_t idx = 0; idx < 1024; ++idx) {
+        const uint32_t e = kMp3Count1Lookup[t][idx >> 4];
+        const uint32_t len = e >> 4;
+        const uint32_t mask = e & 15;
+        uint32_t used = len;
+        uint32_t signs = 0;
+        for (int k = 0; k < 4; ++k)
+          if (mask & (8u >> k)) {
+            if ((idx >> (9 - used)) & 1) signs |= 8u >> k;
+            ++used;
+          }
+        r.entry[t][idx] = static_cast<uint16_t>(used << 8 | signs << 4 | mask);
+      }
+    for (uint32_t c = 0; c < 256; ++c)
+      for (int k = 0; k < 4; ++k) {
+        const bool nz = c & (8u >> k);
+        const bool neg = (c >> 4) & (8u >> k);
+        r.quad[c][k] = nz ? (1u | (neg ? kSignBit : 0u)) : 0u;
+      }
+    return r;
+  }();
+  return w;
 }
 
 // Returns the count of lines that may be nonzero, or an error.
@@ -479,31 +538,27 @@ int DecodeSpectrum(BitReader& br, size_t endBit, const S_Mp3GranuleChannel& g, c
   if (!err) err = DecodePairs(br, endBit, g.tableSelect[2], out, r2, bigEnd);
   if (err) return err;
   if (br.pos > endBit) return kMp3ErrHuffman;
-  const uint8_t* q1 = kMp3Count1Lookup[g.count1Table];
+  const uint16_t* q1 = Count1Wide().entry[g.count1Table];
+  const uint32_t (*quads)[4] = Count1Wide().quad;
   int i = bigEnd;
-  while (i + 4 <= 576 && br.pos < endBit) {
-    uint32_t bits = br.Peek32();
-    const uint32_t e = q1[bits >> 26];
-    const int len = static_cast<int>(e >> 4);
-    bits <<= len;
-    int used = len;
-    uint32_t v[4];
-    for (int k = 0; k < 4; ++k) {
-      if (e & (8u >> k)) {
-        v[k] = 1u | (bits & kSignBit);
-        bits <<= 1;
-        ++used;
-      } else {
-        v[k] = 0;
+  bool stop = false;
+  while (!stop && i + 4 <= 576 && br.pos < endBit) {
+    // One look-ahead of 57 bits serves five quadruples of at most 10 bits.
+    uint64_t bits = br.Peek64();
+    size_t pos = br.pos;
+    for (int k = 0; k < 5 && i + 4 <= 576 && pos < endBit; ++k) {
+      const uint32_t e = q1[bits >> 54];
+      const size_t used = e >> 8;
+      if (pos + used > endBit) {  // runs past the granule: dropped
+        stop = true;
+        break;
       }
+      pos += used;
+      bits <<= used;
+      std::memcpy(out + i, quads[e & 255], sizeof quads[0]);
+      i += 4;
     }
-    if (br.pos + static_cast<size_t>(used) > endBit) break;  // runs past the granule: dropped
-    br.pos += static_cast<size_t>(used);
-    out[i] = v[0];
-    out[i + 1] = v[1];
-    out[i + 2] = v[2];
-    out[i + 3] = v[3];
-    i += 4;
+    br.pos = pos;
   }
   std::memset(out + i, 0, sizeof(uint32_t) * static_cast<size_t>(576 - i));
   return i;
@@ -568,17 +623,27 @@ inline uint32_t DequantRange(int32_t* x, int begin, int end, int a) {
     const int32_t* small = kMp3Pow43Small[r];
     const int sh = s + 1;
     int i = begin;
+    auto plain = [&](int stop) {
+      for (; i < stop; ++i) {
+        const uint32_t w = static_cast<uint32_t>(x[i]);
+        const uint32_t q = w & ~kSignBit;
+        const int32_t m = q < 16 ? small[q] >> sh : DequantMagnitude(q, r, s);
+        acc |= static_cast<uint32_t>(m);
+        const int32_t neg = -static_cast<int32_t>(w >> 31);
+        x[i] = (m ^ neg) - neg;
+      }
+    };
 #ifdef TN_MP3_AVX2
-    if (end - begin >= 8 && HaveAvx2()) i = DequantSmallAvx2(x, begin, end, small, sh, &acc);
-#endif
-    for (; i < end; ++i) {
-      const uint32_t w = static_cast<uint32_t>(x[i]);
-      const uint32_t q = w & ~kSignBit;
-      const int32_t m = q < 16 ? small[q] >> sh : DequantMagnitude(q, r, s);
-      acc |= static_cast<uint32_t>(m);
-      const int32_t neg = -static_cast<int32_t>(w >> 31);
-      x[i] = (m ^ neg) - neg;
+    if (end - begin >= 8 && HaveAvx2()) {
+      // Vector runs of small values; a group of 8 with a large one goes plain.
+      for (;;) {
+        i = DequantSmallAvx2(x, i, end, small, sh, &acc);
+        if (i + 8 > end) break;
+        plain(i + 8);
+      }
     }
+#endif
+    plain(end);
     return acc;
   }
   for (int i = begin; i < end; ++i) {
@@ -612,7 +677,10 @@ uint32_t Dequantise(int32_t* x, int nonZero, const S_Mp3GranuleChannel& g, const
   for (int b = 0; b < 22 && le[b] < longEnd && le[b] < nonZero; ++b) {
     int end = le[b + 1];
     if (end > nonZero) end = nonZero;
-    const int a = ((longSf[b] + (g.preflag ? kMp3Pretab[b] : 0)) << sfShift) + gain;
+    // Kept out of the shift: GCC 12's sanitizer instrumentation of a shift
+    // whose operand holds a conditional loses the conditional's value.
+    const int pre = g.preflag ? kMp3Pretab[b] : 0;
+    const int a = ((longSf[b] + pre) << sfShift) + gain;
     acc |= DequantRange(x, le[b], end, a);
   }
   if (longEnd < 576) {
@@ -958,7 +1026,9 @@ __attribute__((target("avx2"))) void AliasReduceAvx2(int32_t* x, int subbands, i
     int32_t* hi = x + 18 * sb;
     for (int h = 0; h < 2; ++h) {
       const int i = 4 * h;
-      const __m256i bu = _mm256_setr_epi32(lo[-i], 0, lo[-i - 1], 0, lo[-i - 2], 0, lo[-i - 3], 0);
+      // lo[-i], lo[-i - 1], lo[-i - 2], lo[-i - 3] from one load.
+      const __m256i bu = _mm256_cvtepi32_epi64(
+          _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo - i - 3)), 0x1B));
       const __m256i bd = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hi + i)));
       const __m256i nl = _mm256_sub_epi32(_mm256_srli_epi64(_mm256_mul_epi32(bu, cs[h]), 31),
                                           _mm256_srli_epi64(_mm256_mul_epi32(bd, ca[h]), 31));
@@ -966,12 +1036,8 @@ __attribute__((target("avx2"))) void AliasReduceAvx2(int32_t* x, int subbands, i
                                           _mm256_srli_epi64(_mm256_mul_epi32(bu, ca[h]), 31));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(hi + i),
                        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(nh, pack)));
-      alignas(16) int32_t l4[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(l4), _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(nl, pack)));
-      lo[-i] = l4[0];
-      lo[-i - 1] = l4[1];
-      lo[-i - 2] = l4[2];
-      lo[-i - 3] = l4[3];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(lo - i - 3),
+                       _mm_shuffle_epi32(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(nl, pack)), 0x1B));
     }
   }
 }
@@ -1065,10 +1131,51 @@ __attribute__((target("avx2"))) inline void Dft3V(__m256i ar, __m256i ai, __m256
   *y2i = _mm256_add_epi32(ti, ur);
 }
 
+// Saturating SatShl and SatAdd of four values.
+__attribute__((target("avx2"))) inline __m128i SatShl4(__m128i v, int k) {
+  if (k <= 0) return v;
+  const __m128i count = _mm_cvtsi32_si128(k);
+  const __m128i s = _mm_sll_epi32(v, count);
+  const __m128i kept = _mm_cmpeq_epi32(_mm_sra_epi32(s, count), v);
+  const __m128i low = _mm_cmpeq_epi32(s, _mm_set1_epi32(INT32_MIN));
+  const __m128i sign = _mm_srai_epi32(v, 31);
+  const __m128i sat = _mm_sub_epi32(_mm_xor_si128(_mm_set1_epi32(INT32_MAX), sign), sign);
+  return _mm_blendv_epi8(sat, s, _mm_andnot_si128(low, kept));
+}
+
+__attribute__((target("avx2"))) inline __m128i SatAdd4(__m128i a, __m128i b) {
+  const __m128i s = _mm_add_epi32(a, b);
+  const __m128i over = _mm_srai_epi32(_mm_and_si128(_mm_xor_si128(s, a), _mm_xor_si128(s, b)), 31);
+  const __m128i sign = _mm_srai_epi32(a, 31);
+  const __m128i sat = _mm_sub_epi32(_mm_xor_si128(_mm_set1_epi32(INT32_MAX), sign), sign);
+  return _mm_max_epi32(_mm_blendv_epi8(s, sat, over), _mm_set1_epi32(-INT32_MAX));
+}
+
+// Columns k..k+7 of four rows, column i as one value per 64-bit lane.
+__attribute__((target("avx2"))) inline void Columns4x8(const int32_t* const rows[4], int k, __m128i count,
+                                                      __m256i* col) {
+  __m256i r[4];
+  for (int s = 0; s < 4; ++s)
+    r[s] = _mm256_sra_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[s] + k)), count);
+  const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+  const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+  const __m256i c[4] = {_mm256_unpacklo_epi64(t0, t2), _mm256_unpackhi_epi64(t0, t2), _mm256_unpacklo_epi64(t1, t3),
+                        _mm256_unpackhi_epi64(t1, t3)};
+  for (int i = 0; i < 4; ++i) {
+    col[i] = _mm256_cvtepi32_epi64(_mm256_castsi256_si128(c[i]));
+    col[4 + i] = _mm256_cvtepi32_epi64(_mm256_extracti128_si256(c[i], 1));
+  }
+}
+
+// Sat: the scaled form of ImdctLong (es, saturation), else the plain one.
 // Returns the OR of the output magnitudes in four lanes.
-__attribute__((target("avx2"))) __m128i ImdctLongX4(const int32_t* x, int32_t* overlap, int bt, int32_t* out) {
+template <bool Sat>
+__attribute__((target("avx2"))) __m128i ImdctLongX4(const int32_t* x, int32_t* overlap, int bt, int32_t* out, int es) {
   __m256i in[18];
-  for (int k = 0; k < 18; ++k)
+  const int32_t* const rows[4] = {x, x + 18, x + 36, x + 54};
+  Columns4x8(rows, 0, _mm_setzero_si128(), in);
+  Columns4x8(rows, 8, _mm_setzero_si128(), in + 8);
+  for (int k = 16; k < 18; ++k)
     in[k] = _mm256_setr_epi32(x[k], 0, x[18 + k], 0, x[36 + k], 0, x[54 + k], 0);
   // DCT-IV of 18 through the 9-point FFT.
   __m256i re[9], im[9];
@@ -1109,9 +1216,10 @@ __attribute__((target("avx2"))) __m128i ImdctLongX4(const int32_t* x, int32_t* o
     }
     const __m128i lo4 = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(lo, pack));
     const __m128i hi4 = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(hi, pack));
-    __m128i v = _mm_add_epi32(lo4, _mm_loadu_si128(reinterpret_cast<const __m128i*>(overlap + 32 * n)));
+    const __m128i ov = _mm_loadu_si128(reinterpret_cast<const __m128i*>(overlap + 32 * n));
+    __m128i v = Sat ? SatAdd4(SatShl4(lo4, es), ov) : _mm_add_epi32(lo4, ov);
     if (n & 1) v = _mm_sign_epi32(v, sign);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(overlap + 32 * n), hi4);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(overlap + 32 * n), Sat ? SatShl4(hi4, es) : hi4);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32 * n), v);
     acc = _mm_or_si128(acc, _mm_abs_epi32(v));
   }
@@ -1148,6 +1256,69 @@ uint32_t ImdctShort(const int32_t* in, int32_t* overlap, int32_t* out, int es, b
   }
   return acc;
 }
+
+#ifdef TN_MP3_AVX2
+// ImdctShort of four neighbouring subbands (the first even) at once, with
+// the same roundings; returns the OR of the output magnitudes in four lanes.
+__attribute__((target("avx2"))) __m128i ImdctShortX4(const int32_t* x, int32_t* overlap, int32_t* out, int es) {
+  __m256i in[18];
+  for (int k = 0; k < 18; ++k) in[k] = _mm256_setr_epi32(x[k], 0, x[18 + k], 0, x[36 + k], 0, x[54 + k], 0);
+  const int32_t* win = kMp3ImdctWindow[2];
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i buf[36];
+  for (int n = 0; n < 36; ++n) buf[n] = zero;
+  for (int w = 0; w < 3; ++w) {
+    __m256i c[6];
+    for (int m = 0; m < 6; ++m) {
+      __m256i sum = _mm256_mul_epi32(in[w], _mm256_set1_epi64x(kMp3Dct4_6[m][0]));
+      for (int k = 1; k < 6; ++k)
+        sum = _mm256_add_epi64(sum, _mm256_mul_epi32(in[3 * k + w], _mm256_set1_epi64x(kMp3Dct4_6[m][k])));
+      c[m] = _mm256_srli_epi64(sum, 31);
+    }
+    __m256i y[12];
+    for (int n = 0; n < 3; ++n) y[n] = c[n + 3];
+    for (int n = 3; n < 9; ++n) y[n] = _mm256_sub_epi32(zero, c[8 - n]);
+    for (int n = 9; n < 12; ++n) y[n] = _mm256_sub_epi32(zero, c[n - 9]);
+    for (int n = 0; n < 12; ++n) buf[6 + 6 * w + n] = _mm256_add_epi32(buf[6 + 6 * w + n], MulK(y[n], win[n]));
+  }
+  const __m256i pack = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  const __m128i sign = _mm_setr_epi32(1, -1, 1, -1);
+  __m128i acc = _mm_setzero_si128();
+  for (int n = 0; n < 18; ++n) {
+    const __m128i lo = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(buf[n], pack));
+    const __m128i hi = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(buf[n + 18], pack));
+    __m128i* ov = reinterpret_cast<__m128i*>(overlap + 32 * n);
+    __m128i v = SatAdd4(SatShl4(lo, es), _mm_loadu_si128(ov));
+    _mm_storeu_si128(ov, SatShl4(hi, es));
+    if (n & 1) v = _mm_sign_epi32(v, sign);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32 * n), v);
+    acc = _mm_or_si128(acc, _mm_abs_epi32(v));
+  }
+  return acc;
+}
+
+// Subbands sb0 (a multiple of 4) to 31 with no input: the output is the
+// overlap, sign-flipped in odd subbands at odd slots; the overlap is cleared.
+// Returns the OR of the output magnitudes.
+__attribute__((target("avx2"))) uint32_t OverlapOnlyAvx2(int32_t* overlap, int32_t* out, int sb0) {
+  const __m128i sign = _mm_setr_epi32(1, -1, 1, -1);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i acc = zero;
+  for (int n = 0; n < 18; ++n) {
+    for (int sb = sb0; sb < 32; sb += 4) {
+      __m128i* ov = reinterpret_cast<__m128i*>(overlap + 32 * n + sb);
+      __m128i v = _mm_loadu_si128(ov);
+      if (n & 1) v = _mm_sign_epi32(v, sign);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32 * n + sb), v);
+      _mm_storeu_si128(ov, zero);
+      acc = _mm_or_si128(acc, _mm_abs_epi32(v));
+    }
+  }
+  alignas(16) uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
+  return lanes[0] | lanes[1] | lanes[2] | lanes[3];
+}
+#endif
 
 void HybridSynthesis(S_Mp3Decoder* d, int gr, int ch) {
   S_Mp3SpectrumBlock* sp = d->spectrum;
@@ -1189,11 +1360,18 @@ void HybridSynthesis(S_Mp3Decoder* d, int gr, int ch) {
   const int bt = shortBlock ? 0 : g.blockType;
   int sb = 0;
 #ifdef TN_MP3_AVX2
-  if (!shortBlock && es == 0 && !big && HaveAvx2()) {
-    // Four subbands at a time; the zero lines above the active ones give
-    // what the overlap-only path would.
+  if (!shortBlock && HaveAvx2()) {
+    // Four subbands at a time. Unscaled, the zero lines above the active
+    // ones give what the overlap-only path would; scaled, only whole groups
+    // of active subbands go this way.
     __m128i acc4 = _mm_setzero_si128();
-    for (; sb + 4 <= 32 && sb < active; sb += 4) acc4 = _mm_or_si128(acc4, ImdctLongX4(x + 18 * sb, &im->overlap[ch][0][sb], bt, out + sb));
+    if (es == 0 && !big) {
+      for (; sb + 4 <= 32 && sb < active; sb += 4)
+        acc4 = _mm_or_si128(acc4, ImdctLongX4<false>(x + 18 * sb, &im->overlap[ch][0][sb], bt, out + sb, 0));
+    } else {
+      for (; sb + 4 <= active; sb += 4)
+        acc4 = _mm_or_si128(acc4, ImdctLongX4<true>(x + 18 * sb, &im->overlap[ch][0][sb], bt, out + sb, es));
+    }
     alignas(16) uint32_t lanes[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc4);
     acc |= lanes[0] | lanes[1] | lanes[2] | lanes[3];
@@ -1204,9 +1382,24 @@ void HybridSynthesis(S_Mp3Decoder* d, int gr, int ch) {
     int32_t* o = out + sb;
     const bool odd = sb & 1;
     if (sb < active) {
+#ifdef TN_MP3_AVX2
+      if (sb >= longSubbands && !(sb & 3) && sb + 4 <= active && HaveAvx2()) {
+        alignas(16) uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), ImdctShortX4(x + 18 * sb, ov, o, es));
+        acc |= lanes[0] | lanes[1] | lanes[2] | lanes[3];
+        sb += 3;
+        continue;
+      }
+#endif
       acc |= sb < longSubbands ? ImdctLong(x + 18 * sb, ov, bt, o, es, odd, big) : ImdctShort(x + 18 * sb, ov, o, es, odd);
       continue;
     }
+#ifdef TN_MP3_AVX2
+    if (!(sb & 3) && HaveAvx2()) {
+      acc |= OverlapOnlyAvx2(&im->overlap[ch][0][0], out, sb);
+      break;
+    }
+#endif
     // Nothing above: the output is what the previous granule left.
     for (int n = 0; n < 18; ++n) {
       const int32_t v = (odd && (n & 1)) ? -ov[32 * n] : ov[32 * n];
@@ -1303,51 +1496,62 @@ void WindowSlotPlain(const int32_t* hist, int pos, int16_t* o, int channels) {
 
 
 #ifdef TN_MP3_AVX2
-__attribute__((target("avx2"))) void WindowSlotAvx2(const int32_t* hist, int pos, int16_t* o, int channels) {
-  const int32_t* ve[8];
-  const int32_t* vo[8];
-  RingPointers(hist, pos, ve, vo);
+// The window in the layout the vector windowing reads: per row of 8 outputs
+// the coefficients as they are (even outputs use lanes 0, 2, 4, 6) and moved
+// down by one (odd outputs).
+struct S_SynthWindowV {
+  alignas(32) int32_t even[512];
+  alignas(32) int32_t odd[512];
+};
+
+const S_SynthWindowV& SynthWindowV() {
+  static const S_SynthWindowV w = [] {
+    S_SynthWindowV r{};
+    for (int i = 0; i < 512; ++i) {
+      r.even[i] = kMp3SynthWindow[i];
+      r.odd[i] = (i & 7) < 7 ? kMp3SynthWindow[i + 1] : 0;
+    }
+    return r;
+  }();
+  return w;
+}
+
+// 32 outputs of one time slot into o (contiguous); v points at the newest
+// vector, older ones follow. Products are exact 64-bit sums as in
+// WindowSlotPlain; packing saturates to 16 bits.
+__attribute__((target("avx2"))) void WindowSlotAvx2(const int32_t* v, int16_t* o, const S_SynthWindowV& wv) {
   const __m256i round = _mm256_set1_epi64x(int64_t{1} << 25);
-  for (int j0 = 0; j0 < 32; j0 += 8) {
-    __m256i a0 = round, a1 = round;
+  __m256i res[4];
+  for (int g = 0; g < 4; ++g) {
+    const int j0 = 8 * g;
+    __m256i ae = round, ao = round;
+#pragma GCC unroll 8
     for (int m = 0; m < 8; ++m) {
-      const int64_t* d0 = kMp3SynthWindow64 + 64 * m + j0;
-      const int64_t* d1 = d0 + 32;
-      const __m256i e0 = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ve[m] + j0)));
-      const __m256i e1 = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ve[m] + j0 + 4)));
-      const __m256i f0 = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vo[m] + j0)));
-      const __m256i f1 = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vo[m] + j0 + 4)));
-      const __m256i g0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d0));
-      const __m256i g1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d0 + 4));
-      const __m256i h0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d1));
-      const __m256i h1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d1 + 4));
-      a0 = _mm256_add_epi64(a0, _mm256_add_epi64(_mm256_mul_epi32(g0, e0), _mm256_mul_epi32(h0, f0)));
-      a1 = _mm256_add_epi64(a1, _mm256_add_epi64(_mm256_mul_epi32(g1, e1), _mm256_mul_epi32(h1, f1)));
+      const int i0 = 64 * m + j0;
+      // Age 2m, first half, and age 2m + 1, second half.
+      const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + 128 * m + j0));
+      const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + 128 * m + 96 + j0));
+      ae = _mm256_add_epi64(ae, _mm256_mul_epi32(e, _mm256_load_si256(reinterpret_cast<const __m256i*>(wv.even + i0))));
+      ao = _mm256_add_epi64(ao, _mm256_mul_epi32(_mm256_srli_epi64(e, 32),
+                                                 _mm256_load_si256(reinterpret_cast<const __m256i*>(wv.odd + i0))));
+      ae = _mm256_add_epi64(ae,
+                            _mm256_mul_epi32(f, _mm256_load_si256(reinterpret_cast<const __m256i*>(wv.even + i0 + 32))));
+      ao = _mm256_add_epi64(ao, _mm256_mul_epi32(_mm256_srli_epi64(f, 32),
+                                                 _mm256_load_si256(reinterpret_cast<const __m256i*>(wv.odd + i0 + 32))));
+      // Keeps the sums as two running chains: regrouped into trees they
+      // spill to the stack.
+      __asm__("" : "+x"(ae), "+x"(ao));
     }
-    // The sums stay below 2^52, so the low half of each shifted lane is the
-    // whole value; packing saturates to 16 bits.
-    const __m256i pack = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-    const __m128i lo = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_srli_epi64(a0, 26), pack));
-    const __m128i hi = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_srli_epi64(a1, 26), pack));
-    const __m128i pcm = _mm_packs_epi32(lo, hi);
-    if (channels == 1) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + j0), pcm);
-    } else {
-      alignas(16) int16_t v[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(v), pcm);
-      for (int j = 0; j < 8; ++j) o[(j0 + j) * channels] = v[j];
-    }
+    // The sums stay below 2^52: bits 26..57 are the whole shifted value.
+    res[g] = _mm256_blend_epi32(_mm256_srli_epi64(ae, 26), _mm256_slli_epi64(ao, 6), 0xAA);
   }
+  const __m256i p0 = _mm256_permute4x64_epi64(_mm256_packs_epi32(res[0], res[1]), 0xD8);
+  const __m256i p1 = _mm256_permute4x64_epi64(_mm256_packs_epi32(res[2], res[3]), 0xD8);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), p0);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 16), p1);
 }
 
 #endif
-
-inline void WindowSlot(const int32_t* hist, int pos, int16_t* o, int channels) {
-#ifdef TN_MP3_AVX2
-  if (HaveAvx2()) return WindowSlotAvx2(hist, pos, o, channels);
-#endif
-  WindowSlotPlain(hist, pos, o, channels);
-}
 
 #ifdef TN_MP3_AVX2
 // The synthesis DCT of four time slots at once, one per 64-bit lane (the
@@ -1451,49 +1655,126 @@ __attribute__((target("avx2"))) void Dct32X4(const __m256i* x, __m256i* X) {
   X[16] = MulK(SubV(a20, a21), kMp3CosQuarterPi);
 }
 
-// DCT outputs of slots t0..t0+3, as X[slot][32].
-__attribute__((target("avx2"))) void Dct32Slots4(const int32_t (*in)[32], int es, int32_t (*X)[32]) {
+// Saturating left shift of eight values by count (1..31), as SatShl.
+__attribute__((target("avx2"))) inline __m256i SatShlV(__m256i v, __m128i count) {
+  const __m256i s = _mm256_sll_epi32(v, count);
+  const __m256i kept = _mm256_cmpeq_epi32(_mm256_sra_epi32(s, count), v);
+  const __m256i low = _mm256_cmpeq_epi32(s, _mm256_set1_epi32(INT32_MIN));
+  const __m256i sign = _mm256_srai_epi32(v, 31);
+  const __m256i sat = _mm256_sub_epi32(_mm256_xor_si256(_mm256_set1_epi32(INT32_MAX), sign), sign);
+  return _mm256_blendv_epi8(sat, s, _mm256_andnot_si256(low, kept));
+}
+
+// DCT outputs of four time slots (rows[0..3], each shifted down by es) as
+// X[slot][32], scaled back by es with saturation.
+__attribute__((target("avx2"))) void Dct32Slots4(const int32_t* const rows[4], int es, int32_t (*X)[32]) {
   __m256i x[32], y[32];
-  for (int k = 0; k < 32; ++k)
-    x[k] = _mm256_setr_epi32(in[0][k] >> es, 0, in[1][k] >> es, 0, in[2][k] >> es, 0, in[3][k] >> es, 0);
+  const __m128i count = _mm_cvtsi32_si128(es);
+  for (int k = 0; k < 32; k += 8) Columns4x8(rows, k, count, x + k);
   Dct32X4(x, y);
-  const __m256i pack = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-  alignas(16) int32_t lanes[4];
-  for (int k = 0; k < 32; ++k) {
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(y[k], pack)));
-    X[0][k] = lanes[0];
-    X[1][k] = lanes[1];
-    X[2][k] = lanes[2];
-    X[3][k] = lanes[3];
+  for (int k = 0; k < 32; k += 4) {
+    // Lane pairs (k, k+1) and (k+2, k+3) of each slot, then rows of four.
+    const __m256i w = _mm256_blend_epi32(y[k], _mm256_slli_epi64(y[k + 1], 32), 0xAA);
+    const __m256i z = _mm256_blend_epi32(y[k + 2], _mm256_slli_epi64(y[k + 3], 32), 0xAA);
+    const __m256i a = _mm256_unpacklo_epi64(w, z);  // slots 0 | 2
+    const __m256i b = _mm256_unpackhi_epi64(w, z);  // slots 1 | 3
+    _mm_store_si128(reinterpret_cast<__m128i*>(X[0] + k), _mm256_castsi256_si128(a));
+    _mm_store_si128(reinterpret_cast<__m128i*>(X[1] + k), _mm256_castsi256_si128(b));
+    _mm_store_si128(reinterpret_cast<__m128i*>(X[2] + k), _mm256_extracti128_si256(a, 1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(X[3] + k), _mm256_extracti128_si256(b, 1));
+  }
+  if (es)
+    for (int s = 0; s < 4; ++s)
+      for (int k = 0; k < 32; k += 8) {
+        __m256i* p = reinterpret_cast<__m256i*>(X[s] + k);
+        _mm256_store_si256(p, SatShlV(_mm256_load_si256(p), count));
+      }
+}
+
+// The 64-value vector of one slot from its DCT outputs, as Synthesise builds
+// it, in whole rows of 8 (so that the windowing's loads of them forward from
+// these stores).
+__attribute__((target("avx2"))) inline void StoreVectorAvx2(const int32_t* X, int32_t* v) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i x0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(X));
+  const __m256i x1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(X + 8));
+  const __m256i x2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(X + 16));
+  const __m256i x3 = _mm256_load_si256(reinterpret_cast<const __m256i*>(X + 24));
+  // Reversed and rotated by one: r(x) = {x[0], x[7], x[6], ..., x[1]}, negated.
+  const __m256i rot = _mm256_setr_epi32(0, 7, 6, 5, 4, 3, 2, 1);
+  const __m256i r3 = _mm256_sub_epi32(zero, _mm256_permutevar8x32_epi32(x3, rot));  // -X24, -X31 .. -X25
+  const __m256i r2 = _mm256_sub_epi32(zero, _mm256_permutevar8x32_epi32(x2, rot));  // -X16, -X23 .. -X17
+  const __m256i r1 = _mm256_sub_epi32(zero, _mm256_permutevar8x32_epi32(x1, rot));  // -X8, -X15 .. -X9
+  const __m256i r0 = _mm256_sub_epi32(zero, _mm256_permutevar8x32_epi32(x0, rot));  // -X0, -X7 .. -X1
+  __m256i* p = reinterpret_cast<__m256i*>(v);
+  _mm256_storeu_si256(p, x2);                                   // v[0..7] = X[16..23]
+  _mm256_storeu_si256(p + 1, x3);                               // v[8..15] = X[24..31]
+  _mm256_storeu_si256(p + 2, _mm256_blend_epi32(r3, zero, 1));  // v[16] = 0, v[17..23] = -X[31..25]
+  _mm256_storeu_si256(p + 3, _mm256_blend_epi32(r2, r3, 1));    // v[24] = -X[24], v[25..31] = -X[23..17]
+  _mm256_storeu_si256(p + 4, _mm256_blend_epi32(r1, r2, 1));    // v[32] = -X[16], v[33..39] = -X[15..9]
+  _mm256_storeu_si256(p + 5, _mm256_blend_epi32(r0, r1, 1));    // v[40] = -X[8], v[41..47] = -X[7..1]
+  _mm256_storeu_si256(p + 6, _mm256_sub_epi32(zero, x0));       // v[48..55] = -X[0..7]
+  _mm256_storeu_si256(p + 7, _mm256_sub_epi32(zero, x1));       // v[56..63] = -X[8..15]
+}
+
+// The vector synthesis of one channel into 576 contiguous samples.
+__attribute__((target("avx2"))) void SynthesiseAvx2(S_Mp3Decoder* d, int ch, int es, int16_t* pcm) {
+  S_Mp3SynthBlock* sy = d->synth;
+  int32_t* hist = sy->history[ch];
+  const int32_t (*slots)[32] = d->imdct->out[ch];
+  const S_SynthWindowV& wv = SynthWindowV();
+  alignas(32) static const int32_t kZeroRow[32] = {0};
+  alignas(32) int32_t X[4][32];
+  for (int t0 = 0; t0 < 18; t0 += 4) {
+    const int n = 18 - t0 < 4 ? 18 - t0 : 4;
+    const int32_t* rows[4];
+    for (int s = 0; s < 4; ++s) rows[s] = s < n ? slots[t0 + s] : kZeroRow;
+    Dct32Slots4(rows, es, X);
+    for (int s = 0; s < n; ++s) {
+      const int pos = (sy->ringPos[ch] - 1) & 15;
+      sy->ringPos[ch] = pos;
+      StoreVectorAvx2(X[s], hist + 64 * pos);
+      StoreVectorAvx2(X[s], hist + 64 * (pos + 16));
+      WindowSlotAvx2(hist + 64 * pos, pcm + 32 * (t0 + s), wv);
+    }
+  }
+}
+
+// One channel of 576 samples into stereo pcm: the left channel is written
+// first (with zero right halves), the right one is blended in.
+__attribute__((target("avx2"))) void InterleaveAvx2(const int16_t* mono, int16_t* pcm, int ch) {
+  for (int i = 0; i < 576; i += 8) {
+    const __m256i v = _mm256_cvtepu16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(mono + i)));
+    __m256i* p = reinterpret_cast<__m256i*>(pcm + 2 * i);
+    if (ch == 0)
+      _mm256_storeu_si256(p, v);
+    else
+      _mm256_storeu_si256(p, _mm256_blend_epi16(_mm256_loadu_si256(p), _mm256_slli_epi32(v, 16), 0xAA));
   }
 }
 #endif
 
+// One channel into pcm, every channels-th value.
 void Synthesise(S_Mp3Decoder* d, int ch, int channels, int16_t* pcm) {
   S_Mp3SynthBlock* sy = d->synth;
   const int gb = d->imdct->headroom[ch];
   const int es = gb <= 5 ? 6 - gb : 0;
+#ifdef TN_MP3_AVX2
+  if (HaveAvx2()) {
+    if (channels == 1) return SynthesiseAvx2(d, ch, es, pcm);
+    alignas(32) int16_t mono[576];
+    SynthesiseAvx2(d, ch, es, mono);
+    InterleaveAvx2(mono, pcm, ch);
+    return;
+  }
+#endif
   int32_t* hist = sy->history[ch];
   const int32_t (*slots)[32] = d->imdct->out[ch];
-  int32_t dct[4][32];
-  int ready = 0;  // slots of dct[] computed ahead
-  int first = 0;
   for (int t = 0; t < 18; ++t) {
     int32_t X[32];
-#ifdef TN_MP3_AVX2
-    if (t >= first + ready && t + 4 <= 18 && HaveAvx2()) {
-      Dct32Slots4(slots + t, es, dct);
-      first = t;
-      ready = 4;
-    }
-#endif
-    if (t < first + ready) {
-      std::memcpy(X, dct[t - first], sizeof X);
-    } else {
-      int32_t s[32];
-      for (int k = 0; k < 32; ++k) s[k] = slots[t][k] >> es;
-      Dct32(s, X);
-    }
+    int32_t s[32];
+    for (int k = 0; k < 32; ++k) s[k] = slots[t][k] >> es;
+    Dct32(s, X);
     if (es)
       for (int k = 0; k < 32; ++k) X[k] = SatShl(X[k], es);
     const int pos = (sy->ringPos[ch] - 1) & 15;
@@ -1505,7 +1786,8 @@ void Synthesise(S_Mp3Decoder* d, int ch, int channels, int16_t* pcm) {
     for (int j = 0; j < 16; ++j) v[32 + j] = -X[16 - j];
     v[48] = -X[0];
     for (int j = 17; j < 32; ++j) v[32 + j] = -X[j - 16];
-    WindowSlot(hist, pos, pcm + static_cast<size_t>(t) * 32 * channels + ch, channels);
+    std::memcpy(v + 16 * 64, v, 64 * sizeof(int32_t));
+    WindowSlotPlain(hist, pos, pcm + static_cast<size_t>(t) * 32 * channels + ch, channels);
   }
 }
 

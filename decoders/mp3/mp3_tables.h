@@ -15,7 +15,6 @@ extern const uint8_t kMp3LsfPartitions[6][3][4];
 extern const int32_t kMp3AliasCs[8];
 extern const int32_t kMp3AliasCa[8];
 extern const int32_t kMp3SynthWindow[512];
-extern const int64_t kMp3SynthWindow64[512];
 extern const uint16_t kMp3HuffLookup[4424];
 struct S_Mp3HuffSelect { int16_t offset; uint8_t rootBits; uint8_t linbits; };
 extern const S_Mp3HuffSelect kMp3HuffSelect[32];

@@ -9,6 +9,8 @@ namespace tn_wma {
 
 namespace {
 
+constexpr size_t kWriteBufferSize = 256 * 1024;
+
 void Put16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
@@ -56,6 +58,7 @@ bool WriteAll(std::FILE* f, const void* p, size_t n) { return std::fwrite(p, 1, 
 void DropFile(S_WavFileHandle* h) {
   if (h->file) std::fclose(h->file);
   h->file = nullptr;
+  h->buffer.reset();
   delete h->format;
   h->format = nullptr;
   h->format_size = 0;
@@ -158,6 +161,11 @@ int OpenWavFile(S_WavFileHandle* handle, const char* path, const S_WavFormat* fo
   handle->mode = mode;
   handle->file = std::fopen(path, mode == 1 ? "wb" : "rb");
   if (!handle->file) return kWavFailed;
+  if (mode == 1) {
+    // Without the buffer stdio still works, only slower.
+    handle->buffer.reset(new (std::nothrow) char[kWriteBufferSize]);
+    if (handle->buffer) std::setvbuf(handle->file, handle->buffer.get(), _IOFBF, kWriteBufferSize);
+  }
   int rc = mode == 1 ? OpenForWriting(handle, format, format_size) : OpenForReading(handle);
   if (rc != kWavOk) DropFile(handle);
   return rc;

@@ -4,6 +4,7 @@
 // also open a file for reading and position within its data.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 namespace tn_wma {
 
@@ -38,6 +39,9 @@ struct S_WavFileHandle {
   uint32_t format_size = 0;
   uint32_t data_length = 0;
   uint32_t data_start = 0;
+  // The write buffer: writes in large pieces cost the page cache far less
+  // than the small blocks the decoder delivers.
+  std::unique_ptr<char[]> buffer;
 };
 
 S_WavFileHandle* CreateWavFileHandle();

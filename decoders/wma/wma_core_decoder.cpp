@@ -4,6 +4,10 @@
 #include <cmath>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "decoders/wma/wma_core_internal.h"
 #include "decoders/wma/wma_tables.h"
 
@@ -136,7 +140,8 @@ int32_t SetupParams(S_WmaCoreParams& p, const S_WmaCoreFormat* in) {
   p.block_code_bits = 0;
   if (p.variable_blocks) {
     int k = (o >> 3) & 3;
-    p.max_blocks = (p.bytes_per_second / p.channels < 4000 ? 2 : 8) << k;
+    const int blocks = p.bytes_per_second / p.channels < 4000 ? 2 : 8;
+    p.max_blocks = blocks << k;
     p.max_blocks = std::min(p.max_blocks, 2 * n / 256);
     if (p.max_blocks < 1) p.max_blocks = 1;
     int lg = FloorLog2(static_cast<uint32_t>(p.max_blocks));
@@ -238,7 +243,8 @@ int32_t SetupParams(S_WmaCoreParams& p, const S_WmaCoreFormat* in) {
 void ClearOutput(S_WmaCoreDecoder* d) {
   int n = d->p.frame_len;
   for (int c = 0; c < d->p.channels; ++c) {
-    std::fill(d->ch[c].out, d->ch[c].out + 2 * n, 0);
+    std::fill(d->ch[c].out, d->ch[c].out + n, 0.0f);
+    std::fill(d->ch[c].out_next, d->ch[c].out_next + n, 0.0f);
     d->ch[c].weights_valid = false;
   }
 }
@@ -283,25 +289,30 @@ int32_t WmaCoreInit(S_WmaCoreDecoder* d, const S_WmaCoreFormat* in, const S_WmaO
     (void)WmaCodeBook();
     d->packet.assign(p.block_align + 8, 0);
     d->carry.assign(4 * static_cast<size_t>(p.block_align) + 16, 0);
-    d->storage32.assign(static_cast<size_t>(p.channels) * (n * 9), 0);
-    d->storage64.assign(static_cast<size_t>(p.channels) * n, 0);
+    // Per channel: weights, spectrum and the overlap buffer (4 N); shared:
+    // the transform's scratch and output block (5 N) and the block weights (N).
+    d->storage.assign(static_cast<size_t>(p.channels) * 4 * n + 6 * static_cast<size_t>(n), 0.0f);
+    d->level_storage.assign(static_cast<size_t>(p.channels) * n, 0);
+    d->envelope.assign(static_cast<size_t>(n), 0.0);
     if (!WmaSetupBlockTables(d)) return kCoreNoMemory;
     if (opt) d->options = *opt;
   } catch (const std::bad_alloc&) {
     return kCoreNoMemory;
   }
   for (int c = 0; c < p.channels; ++c) {
-    int32_t* base = d->storage32.data() + static_cast<size_t>(c) * n * 9;
+    float* base = d->storage.data() + static_cast<size_t>(c) * 4 * n;
     d->ch[c].weights = base;
-    d->ch[c].levels = base + n;
+    d->ch[c].spectrum = base + n;
     d->ch[c].out = base + 2 * n;
-    d->ch[c].work = base + 4 * n;  // 5 N: transform scratch and, for channel 0, the output block
-    d->ch[c].spectrum = d->storage64.data() + static_cast<size_t>(c) * n;
+    d->ch[c].out_next = base + 3 * n;
+    d->ch[c].levels = d->level_storage.data() + static_cast<size_t>(c) * n;
     // Each channel has its own noise: with equal sequences the side channel's
     // noise would cancel the mid channel's in the right channel.
     d->ch[c].noise_state = c == 0 ? 1u : 0x9E3779B9u;
     d->ch[c].noise_prev = 0;
   }
+  d->work = d->storage.data() + static_cast<size_t>(p.channels) * 4 * n;
+  d->block_weights = d->work + 5 * static_cast<size_t>(n);
   d->initialised = true;
   d->input_ended = false;
   ResetState(d);
@@ -462,11 +473,62 @@ uint32_t FinishFrame(S_WmaCoreDecoder* d) {
 void ShiftOutput(S_WmaCoreDecoder* d) {
   int n = d->p.frame_len;
   for (int c = 0; c < d->p.channels; ++c) {
-    int32_t* o = d->ch[c].out;
-    std::copy(o + n, o + 2 * n, o);
-    std::fill(o + n, o + 2 * n, 0);
+    S_WmaChannelState& ch = d->ch[c];
+    if (!d->p.variable_blocks) {
+      // Every frame is one block, whose falling half writes all of the
+      // upper half: the delivered half can simply become the next one.
+      std::swap(ch.out, ch.out_next);
+      continue;
+    }
+    std::copy(ch.out_next, ch.out_next + n, ch.out);
+    std::fill(ch.out_next, ch.out_next + n, 0.0f);
   }
   d->read_pos = d->ready_end = 0;
+}
+
+// Rounds to the nearest 16-bit value, saturating (anything that is not a
+// number gives the lowest value).
+inline int16_t ToPcm16(float v) {
+  v = v > -32768.0f ? v : -32768.0f;
+  v = v < 32767.0f ? v : 32767.0f;
+  return static_cast<int16_t>(std::lrint(v));
+}
+
+inline void Put16(uint8_t* o, int16_t s) {
+  o[0] = static_cast<uint8_t>(s);
+  o[1] = static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8);
+}
+
+void PcmMono(const float* a, uint32_t n, uint8_t* o) {
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  const __m128 lo = _mm_set1_ps(-32768.0f), hi = _mm_set1_ps(32767.0f);
+  for (; i + 8 <= n; i += 8) {
+    __m128i x = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(a + i), lo), hi));
+    __m128i y = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(a + i + 4), lo), hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i), _mm_packs_epi32(x, y));
+  }
+#endif
+  for (; i < n; ++i) Put16(o + 2 * i, ToPcm16(a[i]));
+}
+
+void PcmStereo(const float* a, const float* b, uint32_t n, uint8_t* o) {
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  const __m128 lo = _mm_set1_ps(-32768.0f), hi = _mm_set1_ps(32767.0f);
+  for (; i + 8 <= n; i += 8) {
+    __m128i l = _mm_packs_epi32(_mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(a + i), lo), hi)),
+                                _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(a + i + 4), lo), hi)));
+    __m128i r = _mm_packs_epi32(_mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(b + i), lo), hi)),
+                                _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(b + i + 4), lo), hi)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4 * i), _mm_unpacklo_epi16(l, r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4 * i + 16), _mm_unpackhi_epi16(l, r));
+  }
+#endif
+  for (; i < n; ++i) {
+    Put16(o + 4 * i, ToPcm16(a[i]));
+    Put16(o + 4 * i + 2, ToPcm16(b[i]));
+  }
 }
 
 }  // namespace
@@ -542,18 +604,8 @@ int32_t WmaCoreGetPcm(S_WmaCoreDecoder* d, uint32_t most, uint32_t* delivered, u
   uint32_t frame_bytes = 2u * static_cast<uint32_t>(nch);
   uint32_t n = std::min({most, d->ready_end - d->read_pos, 32767u, buffer_size / frame_bytes});
   if (time) *time = d->has_time ? d->stamp + d->since_stamp * 10000000 / d->p.sample_rate : 0;
-  constexpr int32_t kRound = 1 << (kOutFraction - 1);
-  uint8_t* o = buffer;
-  for (uint32_t i = 0; i < n; ++i) {
-    uint32_t at = d->read_pos + i;
-    for (int c = 0; c < nch; ++c) {
-      int32_t v = d->ch[c].out[at];
-      int32_t s = static_cast<int32_t>((static_cast<int64_t>(v) + kRound) >> kOutFraction);
-      s = std::clamp(s, -32768, 32767);
-      *o++ = static_cast<uint8_t>(s);
-      *o++ = static_cast<uint8_t>(static_cast<uint32_t>(s) >> 8);
-    }
-  }
+  if (nch == 2) PcmStereo(d->ch[0].out + d->read_pos, d->ch[1].out + d->read_pos, n, buffer);
+  else PcmMono(d->ch[0].out + d->read_pos, n, buffer);
   d->read_pos += n;
   d->since_stamp += n;
   *delivered = n;

@@ -14,7 +14,6 @@ constexpr int kMaxFrameBits = 11;  // N at most 2048
 constexpr int kMaxFrame = 1 << kMaxFrameBits;
 constexpr int kMaxBlockSizes = 5;  // N down to N / 16 (>= 128)
 constexpr int kMaxBands = 32;
-constexpr int kOutFraction = 10;  // fractional bits of the output buffers
 
 // Reads bits most significant first from a byte buffer that carries at least
 // 8 zero bytes of padding after its end. Reading past the end is sticky: it
@@ -93,18 +92,26 @@ const S_WmaCodeBook& WmaCodeBook();
 
 struct S_WmaChannelState {
   bool coded = false;
-  // Weights W(i) = 10^((v - max) / 16), or the envelope over its maximum, in
-  // Q30 at the resolution of the block they were decoded for.
-  int32_t* weights = nullptr;
+  // Weights W(i) = 10^((v - max) / 16), or the envelope over its maximum, at
+  // the resolution of the block they were decoded for.
+  float* weights = nullptr;
   int weight_len = 0;
   bool weights_valid = false;
+  // Band-coded weights stay one per band (of the block size weight_bsize)
+  // until a block of another length or the noise needs them in full.
+  bool weights_by_band = false;
+  int weight_bsize = 0;
+  float band_weight[kMaxBands] = {};
   int band_values[kMaxBands] = {};
   uint8_t high_flags[kMaxBands] = {};
   int high_values[kMaxBands] = {};
   int32_t* levels = nullptr;  // quantised coefficients of the coded range
-  int64_t* spectrum = nullptr;  // level x weight, in units of 2^-30
-  int32_t* work = nullptr;  // transform input and output (2 x N)
-  int32_t* out = nullptr;  // overlap-add buffer, 2 x N, kOutFraction fractional bits
+  float* spectrum = nullptr;  // level x weight
+  // The overlap-add buffer, 2 x N, in output sample units: the lower half
+  // is the frame being finished, the upper one the next. With one block
+  // length the halves trade places after each frame instead of moving.
+  float* out = nullptr;
+  float* out_next = nullptr;
   uint32_t noise_state = 1;
   int32_t noise_prev = 0;
 };
@@ -185,21 +192,23 @@ struct S_WmaCoreDecoder {
   int64_t since_stamp = 0;
 
   // set-up tables
-  std::vector<int32_t> step_mant;  // 10^(g/20) as Q30 mantissa and exponent
-  std::vector<int16_t> step_exp;
-  int32_t exp_weight[72] = {};  // 10^(-d/16) in Q30 for d = 0..71
-  std::vector<int32_t> window[kMaxBlockSizes];  // sine slopes, Q31
-  std::vector<int32_t> pre_cos[kMaxBlockSizes], pre_sin[kMaxBlockSizes];
-  std::vector<int32_t> post_cos[kMaxBlockSizes], post_sin[kMaxBlockSizes];
-  std::vector<int32_t> fft_cos, fft_sin;  // for the largest FFT
-  std::vector<uint16_t> bitrev[kMaxBlockSizes];
-  int32_t norm_mant[kMaxBlockSizes] = {};
-  int norm_exp[kMaxBlockSizes] = {};
-  std::vector<int32_t> lsp_cos[kMaxBlockSizes];  // 2 cos(pi i / L) in Q28, L = N >> k
-  int32_t lsp_book[10][16] = {};  // Q28
+  std::vector<double> step;  // 10^(g/20)
+  float exp_weight[72] = {};  // 10^(-d/16) for d = 0..71
+  std::vector<float> window[kMaxBlockSizes];  // rising sine slopes
+  std::vector<float> window_down[kMaxBlockSizes];  // the same, falling
+  std::vector<float> pre_cos[kMaxBlockSizes], pre_sin[kMaxBlockSizes];
+  std::vector<float> post_cos[kMaxBlockSizes], post_sin[kMaxBlockSizes];
+  std::vector<float> fft_cos, fft_sin;  // for the largest FFT
+  std::vector<uint16_t> group_pos[kMaxBlockSizes];  // 4 x bit-reversed k, k < B / 8
+  double norm[kMaxBlockSizes] = {};
+  std::vector<double> lsp_cos[kMaxBlockSizes];  // 2 cos(pi i / L), L = N >> k
+  double lsp_book[10][16] = {};
   S_WmaDecodeOptions options;
-  std::vector<int32_t> storage32;
-  std::vector<int64_t> storage64;
+  std::vector<float> storage;  // channel buffers
+  std::vector<int32_t> level_storage;
+  float* work = nullptr;  // transform scratch (3 x N) and the windowed block (2 x N)
+  float* block_weights = nullptr;  // weights brought to the block's resolution (N)
+  std::vector<double> envelope;  // N, for the envelope's first pass
 };
 
 // Decodes one frame from br into the channels' output buffers.

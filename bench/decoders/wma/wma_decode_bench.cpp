@@ -1,10 +1,12 @@
-// Decoding a 60 s 44.1 kHz stereo 128 kbit/s WMA version 2 file: our
-// conversion to WAV against ffmpeg decoding the same file to raw PCM in the
-// same run, ffmpeg's start-up (measured on a 0.1 s file) taken off. The
-// counter "ffmpeg_over_ours" is ffmpeg's net time divided by ours: 1 or more
-// means we are at least as fast.
+// Decoding a 60 s 44.1 kHz stereo WMA version 2 file: our conversion to WAV
+// against ffmpeg decoding the same file to raw PCM in the same run, ffmpeg's
+// start-up (measured on a 0.1 s file) taken off. The argument is the bit
+// rate in kbit/s: 128 codes every coefficient, 24 fills the upper bands with
+// substituted noise. The counter "ffmpeg_over_ours" is ffmpeg's net time
+// divided by ours: 1 or more means we are at least as fast.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -37,21 +39,27 @@ bool WriteWav(const std::string& path, int rate, double seconds) {
   return bench_util::WriteWav16(path, s, 2, rate);
 }
 
-const S_Files& Files() {
-  static S_Files files = [] {
-    S_Files f;
-    f.dir = bench_util::MakeTempDir("wma_bench_");
-    if (f.dir.empty()) return f;
-    f.wma = f.dir + "/long.wma";
-    f.tiny = f.dir + "/tiny.wma";
-    f.wav = f.dir + "/out.wav";
-    f.pcm = f.dir + "/out.pcm";
-    f.ok = WriteWav(f.dir + "/long.wav", 44100, 60.0) && WriteWav(f.dir + "/tiny.wav", 44100, 0.1) &&
-           Run("ffmpeg -nostdin -v error -y -i " + f.dir + "/long.wav -c:a wmav2 -b:a 128k " + f.wma) &&
-           Run("ffmpeg -nostdin -v error -y -i " + f.dir + "/tiny.wav -c:a wmav2 -b:a 128k " + f.tiny);
-    return f;
-  }();
-  return files;
+S_Files MakeFiles(int kbps) {
+  S_Files f;
+  f.dir = bench_util::MakeTempDir("wma_bench_");
+  if (f.dir.empty()) return f;
+  f.wma = f.dir + "/long.wma";
+  f.tiny = f.dir + "/tiny.wma";
+  f.wav = f.dir + "/out.wav";
+  f.pcm = f.dir + "/out.pcm";
+  const std::string rate = " -c:a wmav2 -b:a " + std::to_string(kbps) + "k ";
+  f.ok = WriteWav(f.dir + "/long.wav", 44100, 60.0) && WriteWav(f.dir + "/tiny.wav", 44100, 0.1) &&
+         Run("ffmpeg -nostdin -v error -y -i " + f.dir + "/long.wav" + rate + f.wma) &&
+         Run("ffmpeg -nostdin -v error -y -i " + f.dir + "/tiny.wav" + rate + f.tiny);
+  std::remove((f.dir + "/long.wav").c_str());
+  std::remove((f.dir + "/tiny.wav").c_str());
+  return f;
+}
+
+const S_Files& Files(int kbps) {
+  static S_Files full = MakeFiles(128);
+  static S_Files noise = MakeFiles(24);
+  return kbps == 24 ? noise : full;
 }
 
 double Seconds(const std::chrono::steady_clock::time_point& a, const std::chrono::steady_clock::time_point& b) {
@@ -59,12 +67,13 @@ double Seconds(const std::chrono::steady_clock::time_point& a, const std::chrono
 }
 
 void BM_WmaVersusFfmpeg(benchmark::State& state) {
-  const S_Files& f = Files();
+  const S_Files& f = Files(static_cast<int>(state.range(0)));
   if (!f.ok) {
     state.SkipWithError("ffmpeg could not make the test file");
     return;
   }
   double ours = 0, theirs = 0, startup = 0;
+  double ours_min = 1e9, theirs_min = 1e9, startup_min = 1e9;
   tn_wma::C_WmaWavConverter conv;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
@@ -77,6 +86,9 @@ void BM_WmaVersusFfmpeg(benchmark::State& state) {
     ours += Seconds(t0, t1);
     theirs += Seconds(t1, t2);
     startup += Seconds(t2, t3);
+    ours_min = std::min(ours_min, Seconds(t0, t1));
+    theirs_min = std::min(theirs_min, Seconds(t1, t2));
+    startup_min = std::min(startup_min, Seconds(t2, t3));
     state.SetIterationTime(Seconds(t0, t1));
   }
   double n = static_cast<double>(state.iterations());
@@ -85,7 +97,10 @@ void BM_WmaVersusFfmpeg(benchmark::State& state) {
   state.counters["ffmpeg_net_ms"] = 1000 * net;
   state.counters["ffmpeg_startup_ms"] = 1000 * startup / n;
   state.counters["ffmpeg_over_ours"] = net / (ours / n);
+  // The same from the fastest run of each: steadier on a loaded machine,
+  // where the means carry the other jobs' noise twice for ffmpeg.
+  state.counters["ffmpeg_over_ours_min"] = (theirs_min - startup_min) / ours_min;
 }
-BENCHMARK(BM_WmaVersusFfmpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WmaVersusFfmpeg)->Arg(128)->Arg(24)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

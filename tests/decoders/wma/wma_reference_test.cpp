@@ -57,17 +57,17 @@ struct S_Case {
 
 const S_Case kCases[] = {
     {"wmav1", 1, 8000, "24k", "SNR 83.5 dB"},
-    {"wmav1", 2, 22050, "64k", "SNR 83.4 dB"},
-    {"wmav1", 1, 44100, "48k", "SNR 82.2 dB"},
-    {"wmav1", 2, 44100, "128k", "SNR 82.8 dB"},
+    {"wmav1", 2, 22050, "64k", "SNR 83.6 dB"},
+    {"wmav1", 1, 44100, "48k", "SNR 83.5 dB"},
+    {"wmav1", 2, 44100, "128k", "SNR 83.5 dB"},
     {"wmav1", 1, 11025, "32k", "bands within 0.001 dB"},
     {"wmav1", 2, 32000, "128k", "bands within 0.001 dB"},
     {"wmav1", 2, 48000, "24k", "bands within 0.59 dB"},
     {"wmav2", 1, 8000, "32k", "SNR 83.5 dB"},
-    {"wmav2", 2, 32000, "96k", "SNR 82.2 dB"},
-    {"wmav2", 2, 44100, "128k", "SNR 82.7 dB"},
-    {"wmav2", 1, 48000, "64k", "SNR 82.5 dB"},
-    {"wmav2", 2, 48000, "320k", "SNR 82.9 dB"},
+    {"wmav2", 2, 32000, "96k", "SNR 83.5 dB"},
+    {"wmav2", 2, 44100, "128k", "SNR 83.5 dB"},
+    {"wmav2", 1, 48000, "64k", "SNR 83.5 dB"},
+    {"wmav2", 2, 48000, "320k", "SNR 83.5 dB"},
     {"wmav2", 1, 22050, "24k", "bands within 0.013 dB"},
     {"wmav2", 2, 16000, "32k", "bands within 0.012 dB"},
     {"wmav2", 2, 11025, "48k", "bands within 0.003 dB"},
@@ -104,8 +104,10 @@ TEST_F(WmaReference, MatchesFfmpegAtOffsetZero) {
     EXPECT_EQ(ours.frames() + facts.frame_len, ref_frames);
     std::ostringstream figure;
     if (!facts.noise) {
+      // What is left is the rounding to 16 bits (about 83.5 dB here): a
+      // transform or windowing fault costs far more than the margin.
       double snr = SnrDb(ours.samples, ref);
-      EXPECT_GE(snr, 60.0);
+      EXPECT_GE(snr, 80.0);
       figure << "SNR " << snr << " dB";
     } else {
       double worst = 0;
