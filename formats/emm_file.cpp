@@ -9,6 +9,8 @@ C_EmmFile::C_EmmFile() : C_MdmFile("KEMM", "KMdM", 19) {}
 C_EmmFile::~C_EmmFile() = default;
 
 C_MDPCMEncDec* C_EmmFile::CreateCodec() {
+  // Both builds code with the format's own codec: the frames' parameters and
+  // codes only mean something under its table.
   C_MDPCMEncDec* codec = new (std::nothrow) C_EnhancedMDPCMCodec(0, 8);
   if (codec) codec->SetEndCode(255);
   return codec;

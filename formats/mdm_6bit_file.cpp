@@ -18,6 +18,8 @@ uint8_t C_Mdm6BitFile::SignMagnitude6(int code) {
 }
 
 C_MDPCMEncDec* C_Mdm6BitFile::CreateCodec() {
+  // Both builds code with the format's own codec: the frames' parameters and
+  // codes only mean something under its table.
   C_MDPCMEncDec* codec = new (std::nothrow) C_MDPCMEncDec6Bit;
   if (codec) codec->SetEndCode(255);
   return codec;

@@ -43,7 +43,8 @@ int C_P10File::EncodeAndWrite() {
         i += 4;
       }
     } else {
-      while (static_cast<int64_t>(i) < target) {
+      // The group that starts at the target is written before the command.
+      while (static_cast<int64_t>(i) <= target) {
         WriteGroup(i);
         i += 4;
       }

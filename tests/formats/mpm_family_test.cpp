@@ -532,18 +532,30 @@ TEST(MPM_SUITE, P10Commands) {
   tn_test::TempDir dir;
   const std::vector<int16_t> tone = tn_test::Sine(200, 8000, 8, 0.5);
   C_WavData* sound = MakeSound(tone, 1);
-  // Position 6 of 8 rounds to 8: past the last group. The samples stay.
+  // Position 1 rounds to the boundary 0, and the group that starts there
+  // goes out before the command. Position 6 of 8 rounds to 8: past the
+  // last group. The samples stay.
   AddEvents(sound, {{1, 3, 0x45}, {6, 2, 1}});
   const Bytes data = FrameData(SaveBytes(sound, TypeOf(kResP10), dir, "c"));
   const mpm_test::S_Played played = mpm_test::Walk(E_Layout::kP10, data);
   ASSERT_TRUE(played.ok) << played.error;
   EXPECT_EQ(played.samples.size(), 8u);
   ASSERT_EQ(played.events.size(), 2u);
-  EXPECT_EQ(played.events[0].position, 0u);
+  EXPECT_EQ(played.events[0].position, 4u);
   EXPECT_EQ(played.events[0].type, 3);
   EXPECT_EQ(played.events[0].value, 0x05);
   EXPECT_EQ(played.events[1].position, 8u);
-  EXPECT_EQ(Slice(data, 0, 3), (Bytes{0x80, 0x85, 0x03}));
+  EXPECT_EQ(Slice(data, 5, 3), (Bytes{0x80, 0x85, 0x03}));
+  EXPECT_EQ(Slice(data, 13, 3), (Bytes{0x80, 0x81, 0x02}));
+
+  // A command on a boundary: the group from there comes first as well.
+  C_WavData* four = MakeSound(tn_test::Sine(200, 8000, 12, 0.5), 1);
+  AddEvents(four, {{4, 1, 1}});
+  const mpm_test::S_Played on = mpm_test::Walk(E_Layout::kP10, FrameData(SaveBytes(four, TypeOf(kResP10), dir, "b")));
+  ASSERT_TRUE(on.ok) << on.error;
+  ASSERT_EQ(on.events.size(), 1u);
+  EXPECT_EQ(on.events[0].position, 8u);
+  four->Release();
   sound->Release();
 }
 
@@ -650,7 +662,9 @@ TEST(MPM_SUITE, EventsAreNeverLost) {
       ASSERT_FALSE(b.empty());
       const mpm_test::S_Played played = Play(t, b);
       ASSERT_TRUE(played.ok) << played.error;
-      ExpectStreamEvents(t, played, events, t.layout == E_Layout::kP10 ? 4 : 20);
+      // ".P10" writes a command after the group that starts at its rounded
+      // boundary: 3 to 6 samples late.
+      ExpectStreamEvents(t, played, events, t.layout == E_Layout::kP10 ? 6 : 20);
       sound->Release();
     }
   }
