@@ -292,15 +292,17 @@ TEST(RBF_SUITE, LongBlocks) {
 }
 
 // What our writers make decodes back to the samples they load: the
-// ".MDM" record stream as "KMdM" and the ".20M" word stream as "K20M",
-// whose silence 0x0201, n plays n pairs (2n samples), as the writer counts
-// it, so the decoded sound is as long as the saved one.
+// ".MDM" record stream as "KMdM", the ".20M" word stream as "K20M", whose
+// silence 0x0201, n plays n pairs (2n samples), as the writer counts it, so
+// the decoded sound is as long as the saved one, and the ".AD4" block
+// stream as "KE2A" (its table bytes and two-tap prediction as the encoder
+// made them).
 TEST(RBF_SUITE, OurWritersDecodeBack) {
   tn_test::TempDir dir;
   struct S_Case {
     E_ResType type;
     const char* tag;
-  } cases[] = {{kResMdm, "KMdM"}, {kResQ720Mpm, "K20M"}};
+  } cases[] = {{kResMdm, "KMdM"}, {kResQ720Mpm, "K20M"}, {kResE2a, "KE2A"}};
   for (const S_Case& c : cases) {
     SCOPED_TRACE(c.tag);
     C_WavData* sound = SpeechWithPause(4000);
@@ -326,9 +328,20 @@ TEST(RBF_SUITE, OurWritersDecodeBack) {
     // which the chip plays at the last level.
     const size_t closing = c.type == kResQ720Mpm ? 2 : 0;
     ASSERT_EQ(d.samples.size(), saved.preview.size() + closing);
-    size_t differ = 0;
-    for (size_t i = 0; i < saved.preview.size(); ++i) differ += d.samples[i] != saved.preview[i];
+    // The ".AD4" preview holds the last level through a silence record,
+    // which the chip plays at 0x8000.
+    const bool silencePlaysMid = c.type == kResE2a;
+    size_t differ = 0, silent = 0;
+    for (size_t i = 0; i < saved.preview.size(); ++i) {
+      if (d.samples[i] == saved.preview[i]) continue;
+      if (silencePlaysMid && d.samples[i] == 0x8000) {
+        ++silent;
+      } else {
+        ++differ;
+      }
+    }
     EXPECT_EQ(differ, 0u);
+    EXPECT_LE(silent, saved.preview.size() / 5);
     for (size_t i = saved.preview.size(); i < d.samples.size(); ++i) EXPECT_EQ(d.samples[i], saved.preview.back());
   }
 }

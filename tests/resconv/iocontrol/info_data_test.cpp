@@ -131,6 +131,19 @@ TEST_F(IocontrolInfo, EveryKindReachesItsPin) {
   EXPECT_EQ(agent.GetPin(2)->GetLevels()[15], 80);
 }
 
+TEST_F(IocontrolInfo, FlashTakesTheSoundsWholeRate) {
+  // A rate above 16 bits is not cut (96000 would become 30464): the period
+  // of a 1000 Hz flash stays 96 samples.
+  Prepare(500, 96000);
+  ASSERT_EQ(Load(InfoChunk({{3, {Flash(0, 499, 1000, 50, 255, 0)}}})), 0);
+  ASSERT_EQ(Curves(agent.GetPin(3)).back(), (Curve{2, 0, 499, {96000, 1000, 50, 255, 0, 0, 0}}));
+  const int16_t* levels = agent.GetPin(3)->GetLevels();
+  EXPECT_EQ(levels[47], 255);
+  EXPECT_EQ(levels[48], 0);
+  EXPECT_EQ(levels[95], 0);
+  EXPECT_EQ(levels[96], 255);
+}
+
 TEST_F(IocontrolInfo, StretchesAreFittedToTheSound) {
   const std::vector<uint8_t> chunk = InfoChunk({{1,
                                                   {Level(100, 900, 50), Level(600, 700, 60),
