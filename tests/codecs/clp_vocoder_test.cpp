@@ -293,6 +293,39 @@ TEST(ClpDecoder, RandomAndTruncatedStreams) {
   }
 }
 
+// Five mode-3 frames (fractions +1/3, -1/3 and 0, lags below and above 64,
+// difference codes either side of 16, a skipped frame) decode to samples
+// that a separate model of the frame format, sharing no code with this
+// decoder, worked out. Every 61st sample, the energy and a weighted sum pin
+// all 960.
+TEST(ClpDecoder, AgreesWithIndependentlyWorkedSamples) {
+  const std::vector<std::vector<uint16_t>> frames = {
+      {0x44C3, 0x18CA, 0x1025, 0x3CF5, 0x6607, 0xD284, 0x72B5, 0xD64B, 0x3687, 0x171C, 0x7272, 0x4645, 0x4565},
+      {0x2A57, 0x5C9D, 0x0E34, 0x2AD6, 0x22EF, 0x66C7, 0xD77F, 0xE5A8, 0x746E, 0x23D7, 0xF626, 0x95AB, 0xD2C9},
+      {0x2A56, 0x5C9D, 0x0E34, 0x2AD6, 0x22EF, 0x66C7, 0xD77F, 0xE5A8, 0x746E, 0x23D7, 0xF626, 0x95AB, 0xD2C9},
+      {0x4039, 0xFA4D, 0x13D7, 0x54C5, 0xB4A8, 0xE6BF, 0x8288, 0x277C, 0xE447, 0xB524, 0xB582, 0x36D5, 0x627F},
+      {0x4793, 0xCB7E, 0x10C8, 0x24D3, 0x8539, 0x8551, 0xC4F5, 0x231D, 0x7316, 0xF21D, 0x9417, 0xD300, 0xA6EF},
+  };
+  Bytes stream;
+  for (const auto& f : frames) {
+    const Bytes b = FrameBytesOf(f);
+    stream.insert(stream.end(), b.begin(), b.end());
+  }
+  int result = 0;
+  const Samples y = Decode(stream, 3, 5 * 192, &result);
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(y.size(), 960u);
+  const int16_t spots[] = {0, 473, 51, 1414, -310, 757, -1690, 519, -98, 1896, -42, -134, 27, -25, 107, -29};
+  for (size_t k = 0; k < std::size(spots); ++k) EXPECT_EQ(y[61 * k], spots[k]) << "sample " << 61 * k;
+  int64_t energy = 0, weighted = 0;
+  for (size_t i = 0; i < y.size(); ++i) {
+    energy += int64_t{y[i]} * y[i];
+    weighted += static_cast<int64_t>(i % 97 + 1) * y[i];
+  }
+  EXPECT_EQ(energy, 351397184);
+  EXPECT_EQ(weighted, -1638293);
+}
+
 // ---- encoder ----
 
 TEST(ClpEncoder, FrameCountsAndFileSizes) {
