@@ -68,7 +68,10 @@ bool WriteArrayHeaderForFile(const char* filePath) {
   C_CUPath path(filePath);
   C_CUString title = path.GetFileTitle();
   title.Replace('.', '_');
-  return WriteHeader(path.GetDriveDir() + title + ".h", title, filePath);
+  const C_CUString headerPath = path.GetDriveDir() + title + ".h";
+  // "song.h" would be its own header: the header would replace the file.
+  if (headerPath == filePath) return false;
+  return WriteHeader(headerPath, title, filePath);
 }
 
 std::string ArrayHeaderPathForFile(const char* filePath) {

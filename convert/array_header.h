@@ -8,7 +8,8 @@
 bool WriteArrayHeaderForBinary(const char* binaryPath);
 
 // Writes "<folder><file title with '.' as '_'>.h" for a melody or XMF file,
-// with the array g_aby<that title>.
+// with the array g_aby<that title>. False, nothing written, for a file that
+// would be its own header ("song.h").
 bool WriteArrayHeaderForFile(const char* path);
 // The path WriteArrayHeaderForFile writes for the file (empty for none).
 std::string ArrayHeaderPathForFile(const char* path);

@@ -22,10 +22,14 @@
 namespace tonalis {
 namespace {
 
-// An XMF output and the array header written beside it.
-void AddXmfOutputs(C_CallOutputs* outputs, const char* xmfPath) {
-  outputs->Add(xmfPath);
-  outputs->Add(ArrayHeaderPathForFile(xmfPath).c_str());
+// An XMF or IMF output and the array header written beside it. False when
+// the output would be its own header ("song.h"): the header would replace it.
+bool AddOutputWithHeader(C_CallOutputs* outputs, const char* path) {
+  const std::string header = ArrayHeaderPathForFile(path);
+  if (header == path) return false;
+  outputs->Add(path);
+  outputs->Add(header.c_str());
+  return true;
 }
 
 bool SameFile(const char* a, const char* b) {
@@ -62,9 +66,7 @@ constexpr int kKindMidiWithDls = 7;
 int ConvertMIDToIMF(const char* midiPath, const char* imfPath) {
   if (!midiPath || !imfPath) return 0;
   C_CallOutputs outputs;
-  outputs.Add(imfPath);
-  outputs.Add(ArrayHeaderPathForFile(imfPath).c_str());
-  if (outputs.Overlaps(midiPath)) return 0;
+  if (!AddOutputWithHeader(&outputs, imfPath) || outputs.Overlaps(midiPath)) return 0;
   C_MelodyWorkFiles files;
   C_MelodyTool tool(&files);
   if (!tool.CallConvertSMFToIMF(midiPath, imfPath, true)) return 0;
@@ -86,8 +88,7 @@ int ConvertMIDToIMFByChipItem(int a, int b, int c) {
 int ConvertMIDToXMF(const char* midiPath, const char* xmfPath) {
   if (!midiPath || !xmfPath) return 0;
   C_CallOutputs outputs;
-  AddXmfOutputs(&outputs, xmfPath);
-  if (outputs.Overlaps(midiPath)) return 0;
+  if (!AddOutputWithHeader(&outputs, xmfPath) || outputs.Overlaps(midiPath)) return 0;
   C_CUStringList speech;
   C_CUStringList types;
   CollectSpeechClips(midiPath, &speech, &types);
@@ -103,8 +104,7 @@ int ConvertMIDToXMF(const char* midiPath, const char* xmfPath) {
 int ConvertWAVToXMF(const char* soundPath, const char* xmfPath) {
   if (!soundPath || !xmfPath) return 0;
   C_CallOutputs outputs;
-  AddXmfOutputs(&outputs, xmfPath);
-  if (outputs.Overlaps(soundPath)) return 0;
+  if (!AddOutputWithHeader(&outputs, xmfPath) || outputs.Overlaps(soundPath)) return 0;
   C_ResConverterBridge bridge;
   const int result = bridge.ConvertSoundToXMF(soundPath, xmfPath);
   if (result) outputs.Keep();
@@ -114,8 +114,7 @@ int ConvertWAVToXMF(const char* soundPath, const char* xmfPath) {
 int ConvertWAVToXMFWithResample(const char* wavPath, const char* xmfPath, int rate) {
   if (!wavPath || !xmfPath) return 0;
   C_CallOutputs outputs;
-  AddXmfOutputs(&outputs, xmfPath);
-  if (outputs.Overlaps(wavPath)) return 0;
+  if (!AddOutputWithHeader(&outputs, xmfPath) || outputs.Overlaps(wavPath)) return 0;
   C_TempWorkFolder work;
   if (!work.Create()) return 0;
   const std::string unique = work.UniqueName("");

@@ -260,12 +260,27 @@ bool ParseSmfWithDls(const uint8_t* bytes, size_t length, std::vector<uint8_t>* 
 
 bool MelodyOfContent(int kind, const uint8_t* p, size_t n, S_Melody* melody) {
   if (!p) return false;
+  // The melody must fill its place exactly: a damaged count that still
+  // parses would otherwise pass a shorter melody on as whole.
   if (kind == 3 || kind == 4) {
     if (n < 5 || std::memcmp(p, kind == 3 ? "KIBN" : "KCBN", 4) != 0) return false;
     const size_t head = 5 + 4 * size_t{p[4]};
     if (head > n) return false;
+    // The clips follow the melody in slot order; the first clip's offset
+    // ends it (entries of slots without a clip are 0).
+    size_t end = n;
+    size_t last = 0;
+    for (size_t k = 0; k < p[4]; ++k) {
+      const uint32_t entry = static_cast<uint32_t>(p[5 + 4 * k]) | static_cast<uint32_t>(p[6 + 4 * k]) << 8 |
+                             static_cast<uint32_t>(p[7 + 4 * k]) << 16 | static_cast<uint32_t>(p[8 + 4 * k]) << 24;
+      if (entry == 0) continue;
+      const size_t offset = entry & 0xFFFFFF;
+      if (offset < head || offset > n || offset < last) return false;
+      if (last == 0) end = offset;
+      last = offset;
+    }
     p += head;
-    n -= head;
+    n = end - head;
   } else if (kind == 6) {
     C_Reader in(p, n);
     const uint8_t* tag = in.Take(4);
@@ -273,7 +288,8 @@ bool MelodyOfContent(int kind, const uint8_t* p, size_t n, S_Melody* melody) {
     const uint32_t from = in.U32();
     in.U8();
     const uint32_t to = in.U32();
-    if (!tag || !in.Ok() || std::memcmp(tag, "KKLB", 4) != 0 || from > to || to > n) return false;
+    if (!tag || !in.Ok() || std::memcmp(tag, "KKLB", 4) != 0 || from < 16 || from > to || to > n)
+      return false;
     p += from;
     n = to - from;
   } else if (kind != 1 && kind != 2) {
@@ -282,9 +298,11 @@ bool MelodyOfContent(int kind, const uint8_t* p, size_t n, S_Melody* melody) {
   if (kind == 2 || kind == 4) {
     S_CmfHead head;
     std::vector<S_AudioSlot> slots;
-    return ParseCmf(p, n, &head, melody, &slots) != 0;
+    const size_t used = ParseCmf(p, n, &head, melody, &slots);
+    return used != 0 && used == n;
   }
-  return ParseImf(p, n, melody) != 0;
+  const size_t used = ParseImf(p, n, melody);
+  return used != 0 && used == n;
 }
 
 bool WriteMelodyAsSmf(const S_Melody& melody, const char* path) {

@@ -82,8 +82,9 @@ size_t ParseCmf(const uint8_t* bytes, size_t length, S_CmfHead* head, S_Melody* 
                 std::vector<S_AudioSlot>* slots);
 bool ParseSmfWithDls(const uint8_t* bytes, size_t length, std::vector<uint8_t>* smf, std::vector<uint8_t>* dls);
 // The melody of an XMF node's content by the node's kind: 1 IMF, 2 CMF,
-// 3 MBN and 4 CBN bundles (tag, count, entries, melody), 6 the lyrics
-// container (the IMF between the offsets at 6 and 11).
+// 3 MBN and 4 CBN bundles (tag, count, entries, melody up to the first
+// clip), 6 the lyrics container (the IMF between the offsets at 6 and 11).
+// The melody must fill its place exactly.
 bool MelodyOfContent(int kind, const uint8_t* bytes, size_t length, S_Melody* melody);
 
 // A format-0 Standard MIDI file of the melody: its tempo, its events, an

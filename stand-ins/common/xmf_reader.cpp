@@ -98,10 +98,13 @@ bool ParseXmf(const uint8_t* bytes, size_t length, S_XmfNode* node) {
   C_Cursor in(bytes, length);
   uint32_t fileLength = 0;
   if (!in.Expect("XMF_1.00", 8) || !in.Quantity(&fileLength) || !in.Limit(fileLength)) return false;
-  // The metadata types table: its length counts from its first byte.
+  // The metadata types table: its length counts from its first byte. The
+  // writer defines no types, so the table holds just its entry count, 0.
   const size_t tableAt = in.Pos();
   uint32_t tableLength = 0;
-  if (!in.Quantity(&tableLength) || tableLength == 0 || !in.Seek(tableAt + tableLength)) return false;
+  uint32_t types = 0;
+  if (!in.Quantity(&tableLength) || !in.Quantity(&types) || types != 0 || in.Pos() != tableAt + tableLength)
+    return false;
   uint32_t treeStart = 0;
   uint32_t treeEnd = 0;
   if (!in.Quantity(&treeStart) || !in.Quantity(&treeEnd) || treeEnd > fileLength || treeStart < in.Pos() ||
@@ -113,7 +116,9 @@ bool ParseXmf(const uint8_t* bytes, size_t length, S_XmfNode* node) {
   uint32_t items = 0;
   uint32_t headerLength = 0;
   uint32_t metadataLength = 0;
-  if (!in.Quantity(&nodeLength) || !in.Limit(nodeAt + nodeLength) || !in.Quantity(&items) || items != 0 ||
+  // The one node is the whole tree: a node that ends early would pass a cut
+  // content on as whole.
+  if (!in.Quantity(&nodeLength) || nodeAt + nodeLength != treeEnd || !in.Quantity(&items) || items != 0 ||
       !in.Quantity(&headerLength) || !in.Quantity(&metadataLength))
     return false;
   const size_t metadataEnd = in.Pos() + metadataLength;
@@ -127,8 +132,10 @@ bool ParseXmf(const uint8_t* bytes, size_t length, S_XmfNode* node) {
   const size_t extraSize = contentsLength - sizeof format - kXmfResourceFormatIdSize;
   const uint8_t* extra = id ? in.Take(extraSize) : nullptr;
   if (!extra || in.Pos() != metadataEnd || !ParseExtra(extra, extraSize, node)) return false;
-  const uint8_t tail[] = {0x01, 0x01};  // no unpackers, an in-line resource
-  if (!in.Expect(tail, sizeof tail)) return false;
+  // No unpackers; the node header ends there, before the in-line reference.
+  const uint8_t unpackers = 0x01;
+  const uint8_t inLine = 0x01;
+  if (!in.Expect(&unpackers, 1) || in.Pos() != nodeAt + headerLength || !in.Expect(&inLine, 1)) return false;
   node->kind = KindOfIdentifier(id);
   if (node->kind == 0) return false;
   node->content = bytes + in.Pos();

@@ -47,6 +47,11 @@ TEST(ArrayHeader, MissingSourceOrUnwritableFolderWritesNothing) {
   EXPECT_FALSE(tn_test::FileExists(dir.file("none.bin.h")));
   EXPECT_FALSE(WriteArrayHeaderForBinary(nullptr));
   EXPECT_FALSE(WriteArrayHeaderForFile("/nonexistent-folder/x.imf"));
+  // A file named like its own header is left as it is.
+  const std::string own = dir.file("song.h");
+  ASSERT_TRUE(tn_test::WriteFileBytes(own, {1, 2}));
+  EXPECT_FALSE(WriteArrayHeaderForFile(own.c_str()));
+  EXPECT_EQ(tn_test::ReadFileBytes(own), (std::vector<uint8_t>{1, 2}));
 }
 
 TEST(ArrayHeader, CompilesAndHoldsTheBytes) {

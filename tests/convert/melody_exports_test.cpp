@@ -182,6 +182,7 @@ TEST_F(MelodyExports, MidiToXmfFailuresLeaveNothing) {
       {"XMF over the MIDI", midi, midi},
       {"XMF's header over the MIDI", header, m_dir.file("tune.xmf")},
       {"folder cannot be written", midi, blocker + "/out.xmf"},
+      {"XMF that would be its own header", midi, m_dir.file("out.h")},
   };
   const std::vector<std::string> before = Entries();
   for (const auto& c : cases) {
@@ -232,6 +233,8 @@ TEST_F(MelodyExports, MidiToImfWritesTheImfAndItsHeader) {
   EXPECT_EQ(tn_test::ReadFileBytes(imf), bytes);
   EXPECT_EQ(s_lib->midToImf(bad.c_str(), m_dir.file("new.imf").c_str()), 0);
   EXPECT_EQ(s_lib->midToImf(midi.c_str(), midi.c_str()), 0);
+  // An IMF named like its own header would be replaced by it.
+  EXPECT_EQ(s_lib->midToImf(midi.c_str(), m_dir.file("tune.h").c_str()), 0);
   ExpectFolder({"song.mid", "song.imf", "song.h", "bad.mid"});
   EXPECT_TRUE(convert_test::IsEmptyFolder(m_tmp.path()));
 }
@@ -338,6 +341,8 @@ TEST_F(MelodyExports, SpeechXmfRoundTrip) {
   EXPECT_EQ(convert_test::U16(node.content, 4), 8000);
   EXPECT_TRUE(tn_test::FileExists(m_dir.file("voice.h")));
   EXPECT_EQ(s_lib->wavToXmfWithResample(wav.c_str(), wav.c_str(), 8000), 0);
+  EXPECT_EQ(s_lib->wavToXmfWithResample(wav.c_str(), m_dir.file("voice2.h").c_str(), 8000), 0);
+  EXPECT_EQ(s_lib->wavToXmf(wav.c_str(), m_dir.file("voice2.h").c_str()), 0);
 
   const std::string out = m_dir.file("back.wav");
   EXPECT_EQ(s_lib->xmfToWav(xmf.c_str(), out.c_str()), 1);

@@ -192,6 +192,27 @@ TEST(XmfWriter, ReaderRefusesCutFiles) {
     standin::S_XmfNode node;
     EXPECT_FALSE(standin::ParseXmf(xmf.data(), n, &node)) << n;
   }
+  // Heads that lie within the bytes but disagree with the node: a node
+  // that ends before the tree would hand on a cut content as whole.
+  const Bytes small = FormatXMF(kXmfResourceFormatIds[4], 0x1234, 0x0042, content.data(), 50);
+  ASSERT_EQ(small.size(), 99u);  // one-byte quantities: F at 8, N at 13
+  struct Damage {
+    const char* why;
+    size_t at;
+    uint8_t value;
+  } damages[] = {
+      {"node shorter than the tree", 13, 85},
+      {"node header one byte short", 15, static_cast<uint8_t>(small[15] - 1)},
+      {"node header one byte long", 15, static_cast<uint8_t>(small[15] + 1)},
+      {"a metadata type that is not there", 10, 1},
+      {"metadata types table longer than its count", 9, 3},
+  };
+  for (const auto& d : damages) {
+    Bytes bad = small;
+    bad[d.at] = d.value;
+    standin::S_XmfNode node;
+    EXPECT_FALSE(standin::ParseXmf(bad.data(), bad.size(), &node)) << d.why;
+  }
   for (size_t at = 0; at < 48; ++at) {
     for (const uint8_t v : {0x00, 0x7F, 0x80, 0xFF}) {
       Bytes bad = xmf;
@@ -200,6 +221,50 @@ TEST(XmfWriter, ReaderRefusesCutFiles) {
       if (standin::ParseXmf(bad.data(), bad.size(), &node)) {
         EXPECT_LE(node.content + node.length, bad.data() + bad.size());
       }
+    }
+  }
+}
+
+// The format converter takes a node's melody only when it fills its place:
+// a damaged count that still parses must not pass a shorter melody on.
+TEST(XmfWriter, ReaderTakesOnlyAMelodyThatFillsItsPlace) {
+  standin::S_Melody melody;
+  melody.events = {{0, 0x90, 60, 100}, {96, 0x80, 60, 0}, {96, 0xC0, 5, 0}};
+  const Bytes imf = standin::FormatImf(melody);
+  Bytes fewer = imf;
+  fewer[12] = 2;  // event count, after "KIMF", the version, division and tempo
+  Bytes longer = imf;
+  longer.push_back(0);
+  const Bytes clip(9, 0x55);
+  const Bytes bundle = FormatBundle("KIBN", imf, {{4, true, &clip}});
+  Bytes entryEarly = bundle;
+  entryEarly[5] = static_cast<uint8_t>(entryEarly[5] - 1);
+  Bytes entryBeyond = bundle;
+  entryBeyond[5] = static_cast<uint8_t>(bundle.size() + 1);
+  const Bytes lyrics = FormatLyricContainer(imf, Bytes(6, 'a'));
+  Bytes lyricsEarly = lyrics;
+  lyricsEarly[11] = static_cast<uint8_t>(lyricsEarly[11] - 1);
+  struct Case {
+    const char* what;
+    int kind;
+    Bytes content;
+    bool taken;
+  } cases[] = {
+      {"IMF", 1, imf, true},
+      {"IMF counting one event less", 1, fewer, false},
+      {"IMF with a byte after it", 1, longer, false},
+      {"nothing", 1, {}, false},
+      {"bundle", 3, bundle, true},
+      {"bundle whose clip begins inside the melody", 3, entryEarly, false},
+      {"bundle whose clip begins beyond it", 3, entryBeyond, false},
+      {"lyrics container", 6, lyrics, true},
+      {"lyrics that begin inside the melody", 6, lyricsEarly, false},
+  };
+  for (const auto& c : cases) {
+    standin::S_Melody read;
+    EXPECT_EQ(standin::MelodyOfContent(c.kind, c.content.data(), c.content.size(), &read), c.taken) << c.what;
+    if (c.taken) {
+      EXPECT_EQ(read.events.size(), 3u) << c.what;
     }
   }
 }
