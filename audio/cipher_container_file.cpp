@@ -54,6 +54,8 @@ bool C_CipherContainerFile::ReadHeader(FILE* file) {
     const int64_t here = TnTell(file);
     if (here < 0) break;
     if (type == kRecContent) {
+      // A container cut short is damaged, not a shorter file.
+      if (length > fileLength - here) break;
       m_contentSize = length;
       return true;
     }

@@ -76,7 +76,7 @@ int C_RiffChunk::Write(FILE* stream) {
   return fwrite(m_payload.get(), 1, m_size, stream) == m_size ? 1 : 0;
 }
 
-int C_RiffChunkList::Read(FILE* stream, uint32_t byteCount) {
+int C_RiffChunkList::Read(FILE* stream, uint32_t byteCount, bool streamed) {
   const int64_t fileLength = TnFileLength(stream);
   if (fileLength < 0) return 1;
   int64_t n = byteCount;
@@ -92,10 +92,13 @@ int C_RiffChunkList::Read(FILE* stream, uint32_t byteCount) {
     uint32_t size = GetU32(header + 4);
     // A size that runs past the end of the file is cut to what is there.
     if (static_cast<int64_t>(size) > fileLength - payload) size = static_cast<uint32_t>(fileLength - payload);
-    if (!TnSeek(stream, payload + size)) return 1;
     auto* chunk = new C_RiffChunk(reinterpret_cast<const char*>(header), size, stream);
+    const bool toEnd = streamed && size == 0 && chunk->HasID("data") && fileLength - payload <= 0xFFFFFFFFLL;
+    if (toEnd) chunk->m_size = static_cast<uint32_t>(fileLength - payload);
     chunk->m_payloadOffset = static_cast<uint32_t>(payload);
     Add(chunk);
+    if (toEnd) return 1;
+    if (!TnSeek(stream, payload + size)) return 1;
     if (n <= static_cast<int64_t>(size) + 8) return 1;
     n -= static_cast<int64_t>(size) + 8;
   }

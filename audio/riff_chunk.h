@@ -63,8 +63,10 @@ class C_RiffChunkList : public C_CUList<C_RiffChunk, C_RiffChunk, 1> {
   // Zero bytes in front of a header (pad bytes) are skipped. A chunk whose
   // size runs past the end of the file is cut to what the file holds, so no
   // size taken from a file ever exceeds it. Always 1: a truncated file yields
-  // the chunks read so far.
-  int Read(FILE* stream, uint32_t byteCount);
+  // the chunks read so far. In a streamed file (one whose writer could not
+  // go back to fill in its sizes) a "data" chunk of size 0 holds the rest of
+  // the file, and nothing follows it.
+  int Read(FILE* stream, uint32_t byteCount, bool streamed = false);
   // Each chunk: its header, then its payload, then a zero pad byte after an
   // odd size. 0 at the first failure.
   int Write(FILE* stream);

@@ -34,8 +34,9 @@ int C_RiffFile::Open(const char* path, const char* form) {
   }
   uint32_t size = GetU32(header + 4);
   // Streaming writers leave the size 0 or all ones: the chunks run to the end.
-  if (size == 0 || size == 0xFFFFFFFFu) size = 0xFFFFFFFFu;
-  m_chunks.Read(m_stream, size < 4 ? 0 : size - 4);
+  const bool streamed = size == 0 || size == 0xFFFFFFFFu;
+  if (streamed) size = 0xFFFFFFFFu;
+  m_chunks.Read(m_stream, size < 4 ? 0 : size - 4, streamed);
   return 1;
 }
 

@@ -27,11 +27,8 @@ void C_WavDataCueInfo::C_CuePoint::Set(uint32_t position, const char* chunkID, u
 }
 
 I_WavDataCuePoint* C_WavDataCueInfo::FindByCueID(uint32_t cueID) {
-  for (int i = 0; i < m_points.GetCount(); ++i) {
-    C_CuePoint* p = m_points.ItemAt(i);
-    if (p->GetID() == cueID) return p;
-  }
-  return nullptr;
+  const auto found = m_byID.find(cueID);
+  return found == m_byID.end() ? nullptr : found->second;
 }
 
 int C_WavDataCueInfo::AddCuePoint(uint32_t cueID, uint32_t position, const char* chunkID, uint32_t chunkStart,
@@ -42,20 +39,36 @@ int C_WavDataCueInfo::AddCuePoint(uint32_t cueID, uint32_t position, const char*
   }
   auto* point = new (std::nothrow) C_CuePoint(m_format, cueID, position, chunkID, chunkStart, blockStart, sampleOffset);
   if (!point) return 0;
-  return m_points.Add(point);
+  try {
+    m_byID.emplace(cueID, point);
+  } catch (const std::bad_alloc&) {
+    delete point;
+    return 0;
+  }
+  try {
+    return m_points.Add(point);
+  } catch (const std::bad_alloc&) {
+    m_byID.erase(cueID);
+    delete point;
+    return 0;
+  }
 }
 
 int C_WavDataCueInfo::RemoveAt(int index) {
   C_CuePoint* point = m_points.Detach(index);
   if (!point) return 0;
+  m_byID.erase(point->GetID());
   m_points.IDGenerator().ReleaseID(static_cast<uint32_t>(point->GetItemID()));
   delete point;
   return 1;
 }
 
 int C_WavDataCueInfo::RemoveByCueID(uint32_t cueID) {
-  for (int i = 0; i < m_points.GetCount(); ++i) {
-    if (m_points.ItemAt(i)->GetID() == cueID) return RemoveAt(i);
+  I_WavDataCuePoint* point = FindByCueID(cueID);
+  if (!point) return 0;
+  // Cue points removed by id are mostly the last ones added.
+  for (int i = m_points.GetCount() - 1; i >= 0; --i) {
+    if (m_points.ItemAt(i) == point) return RemoveAt(i);
   }
   return 0;
 }

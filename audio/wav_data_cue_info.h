@@ -2,6 +2,7 @@
 // The cue points of a RIFF "cue " chunk. Action events travel through WAV
 // files as cue points whose labels read "(type,value)".
 #include <cstdint>
+#include <unordered_map>
 
 #include "audio/riff_chunk.h"
 #include "audio/wav_info.h"
@@ -72,7 +73,10 @@ class C_WavDataCueInfo : public I_WavDataCueInfo {
   ~C_WavDataCueInfo() override = default;
 
   int HasCuePoints() override { return m_points.GetCount() > 0 ? 1 : 0; }
-  void RemoveAll() override { m_points.RemoveAll(); }
+  void RemoveAll() override {
+    m_points.RemoveAll();
+    m_byID.clear();
+  }
   int GetCount() override { return m_points.GetCount(); }
   I_WavDataCuePoint* GetAt(int index) override { return m_points.GetAt(index); }
   I_WavDataCuePoint* FindByCueID(uint32_t cueID) override;
@@ -92,4 +96,7 @@ class C_WavDataCueInfo : public I_WavDataCueInfo {
  private:
   I_WavInfo* m_format;
   C_CUList<C_CuePoint, I_WavDataCuePoint, 1> m_points;
+  // Cue ids are unique in the list; the index keeps a file with many cue
+  // points from costing a scan per point.
+  std::unordered_map<uint32_t, C_CuePoint*> m_byID;
 };

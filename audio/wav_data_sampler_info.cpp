@@ -43,7 +43,9 @@ int C_WavDataSamplerInfo::RemoveLoop(int index) {
 }
 
 uint32_t C_WavDataSamplerInfo::GetChunkSize() {
-  return 36 + 24 * static_cast<uint32_t>(m_loops.GetCount()) + m_header.samplerDataSize;
+  // Saturates: a chunk that no RIFF size can hold is refused by WriteChunk.
+  const uint64_t size = 36 + 24 * uint64_t(m_loops.GetCount()) + m_header.samplerDataSize;
+  return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
 }
 
 bool C_WavDataSamplerInfo::HasContent() {
@@ -100,6 +102,7 @@ int C_WavDataSamplerInfo::ReadChunk(I_RiffChunk* chunk) {
 
 int C_WavDataSamplerInfo::WriteChunk(I_RiffChunk* chunk) {
   if (!chunk) return 0;
+  if (36 + 24 * uint64_t(m_loops.GetCount()) + m_header.samplerDataSize >= 0xFFFFFFFFu) return 0;
   std::vector<uint8_t> payload;
   if (!NewRiffPayload(GetChunkSize(), &payload)) return 0;
   uint8_t* p = payload.data();

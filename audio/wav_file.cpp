@@ -6,6 +6,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <set>
+#include <tuple>
+#include <unordered_set>
 #include <vector>
 
 #include "audio/byte_reader.h"
@@ -361,15 +364,17 @@ int C_WavFile::Open(const char* path, int createData, int* flag) {
 int C_WavFile::ReadPcmData(FILE* stream) {
   if (!TnSeek(stream, m_dataOffset)) return 0;
   if (m_storedBits == m_containerBits && m_validBits == m_storedBits) {
-    uint8_t* block = m_data->AllocData(m_dataLength);
-    if (!block && m_dataLength) return 0;
-    const size_t got = m_dataLength ? fread(block, 1, m_dataLength, stream) : 0;
+    // Whole frames only: a cut file's last half sample is not a sample.
+    const uint32_t length = m_dataLength - m_dataLength % m_blockAlign;
+    uint8_t* block = m_data->AllocData(length);
+    if (!block && length) return 0;
+    size_t got = length ? fread(block, 1, length, stream) : 0;
+    got -= got % m_blockAlign;
     // A short read (the file changed under us) keeps only what was read.
-    if (got < m_dataLength) {
-      std::memset(block + got, 0, m_dataLength - got);
+    if (got < length) std::memset(block + got, 0, length - got);
+    if (got != length)
       m_data->SetFormat(m_sampleRate, static_cast<uint32_t>(got), m_channels, m_validBits, m_containerBits,
                         m_validBits > 8 ? 1 : 0);
-    }
     return 1;
   }
   // Samples that are not right where memory wants them: left-justified
@@ -545,37 +550,47 @@ int C_WavFile::Save(const char* path) {
   auto* srcLabels = ChunkInfo<I_WavDataListInfo>(data, C_WavData::kChunkList);
   auto* sampler = ChunkInfo<I_WavDataSamplerInfo>(data, C_WavData::kChunkSampler);
   auto* extras = ChunkInfo<I_WavDataExtraChunkInfo>(data, C_WavData::kChunkExtra);
-  C_WavDataCueInfo cues(chosen->GetWavInfo());
-  C_WavDataListInfo labels;
-  if (!cues.CopyFrom(srcCues) || !labels.CopyFrom(srcLabels)) return 0;
   I_ActionEventMgr* events = data->GetActionEventMgr();
   I_ActionEventList* list = events->GetEventList();
-  auto isEvent = [list](uint32_t position, int type, int value) {
-    for (int e = 0; e < list->GetCount(); ++e) {
-      I_ActionEvent* ev = list->GetAt(e);
-      if (ev->GetSamplePos() == position && ev->GetType() == type && ev->GetValue() == value) return true;
-    }
-    return false;
-  };
-  auto isReferenced = [&labels, sampler](uint32_t cueID) {
-    for (int l = 0; l < labels.GetCount(); ++l) {
-      uint32_t id = 0;
-      labels.GetLabel(l, &id);
-      if (id == cueID) return true;
-    }
-    for (int l = 0; sampler && l < sampler->GetLoopCount(); ++l) {
-      if (sampler->GetLoop(l)->GetCuePointID() == cueID) return true;
-    }
-    return false;
-  };
-  for (int l = labels.GetCount() - 1; l >= 0; --l) {
+  // Looked up through sets built once: a file with many labels must not
+  // cost a scan of the events or labels per label.
+  std::set<std::tuple<uint32_t, int, int>> eventKeys;
+  for (int e = 0; e < list->GetCount(); ++e) {
+    I_ActionEvent* ev = list->GetAt(e);
+    eventKeys.emplace(ev->GetSamplePos(), ev->GetType(), ev->GetValue());
+  }
+  const int labelCount = srcLabels ? srcLabels->GetCount() : 0;
+  std::vector<char> echo(static_cast<size_t>(labelCount), 0);
+  std::unordered_set<uint32_t> echoed;         // cue ids that an echo label names
+  std::unordered_set<uint32_t> stillNamed;     // cue ids that a kept label or a loop names
+  for (int l = 0; l < labelCount; ++l) {
     uint32_t cueID = 0;
     int type = 0, value = 0;
-    if (!ParseEventLabel(labels.GetLabel(l, &cueID), &type, &value)) continue;
-    I_WavDataCuePoint* cue = cues.FindByCueID(cueID);
-    if (!cue || !isEvent(cue->GetPosition(), type, value)) continue;
-    labels.RemoveAt(l);
-    if (!isReferenced(cueID)) cues.RemoveByCueID(cueID);
+    const bool parsed = ParseEventLabel(srcLabels->GetLabel(l, &cueID), &type, &value);
+    I_WavDataCuePoint* cue = parsed && srcCues ? srcCues->FindByCueID(cueID) : nullptr;
+    if (cue && eventKeys.count({cue->GetPosition(), type, value})) {
+      echo[static_cast<size_t>(l)] = 1;
+      echoed.insert(cueID);
+    } else {
+      stillNamed.insert(cueID);
+    }
+  }
+  for (int l = 0; sampler && l < sampler->GetLoopCount(); ++l) stillNamed.insert(sampler->GetLoop(l)->GetCuePointID());
+  C_WavDataCueInfo cues(chosen->GetWavInfo());
+  C_WavDataListInfo labels;
+  for (int i = 0; srcCues && i < srcCues->GetCount(); ++i) {
+    I_WavDataCuePoint* p = srcCues->GetAt(i);
+    // A cue point that only an echo label named goes with that label.
+    if (echoed.count(p->GetID()) && !stillNamed.count(p->GetID())) continue;
+    if (!cues.AddCuePoint(p->GetID(), p->GetPosition(), p->GetChunkID(), p->GetChunkStart(), p->GetBlockStart(),
+                          p->GetSampleOffset()))
+      return 0;
+  }
+  for (int l = 0; l < labelCount; ++l) {
+    if (echo[static_cast<size_t>(l)]) continue;
+    uint32_t cueID = 0;
+    const char* text = srcLabels->GetLabel(l, &cueID);
+    if (text && !labels.AddLabel(cueID, text)) return 0;
   }
   uint32_t nextID = 1;
   for (int e = 0; e < list->GetCount(); ++e) {

@@ -55,6 +55,16 @@ TEST(WavCueInfo, AddOverwritesSameIdAndCountsSize) {
   EXPECT_EQ(cues.RemoveAt(5), 0);
   EXPECT_EQ(cues.RemoveByCueID(1), 1);
   EXPECT_EQ(cues.GetAt(0)->GetID(), 7u);
+  // Whatever removed a cue point, its id is free again and found no more.
+  EXPECT_EQ(cues.FindByCueID(1), nullptr);
+  cues.AddCuePoint(1, 44, "data", 0, 0, 44);
+  EXPECT_EQ(cues.RemoveAt(1), 1);
+  EXPECT_EQ(cues.FindByCueID(1), nullptr);
+  EXPECT_EQ(cues.FindByCueID(7)->GetPosition(), 5u);
+  cues.RemoveAll();
+  EXPECT_EQ(cues.FindByCueID(7), nullptr);
+  EXPECT_EQ(cues.AddCuePoint(7, 6, "data", 0, 0, 6), 1);
+  EXPECT_EQ(cues.GetCount(), 1);
 }
 
 TEST(WavCueInfo, WriteReadRoundTripAndCountLargerThanChunk) {

@@ -232,13 +232,14 @@ TEST(WavCipher, BrokenHeadersAndProgress) {
   ASSERT_EQ(cipher.EncryptFile(plain.c_str(), sealed.c_str(), "A", &progress), 0);
   EXPECT_TRUE(progress.WellFormed());
   const Bytes good = tn_test::ReadFileBytes(sealed);
-  // Cut inside the records, a flipped record head, and a bare tag.
+  // Cut inside the records, a flipped record head, a bare tag, and content
+  // cut short of the size its header records.
   const Bytes broken[] = {Bytes(good.begin(), good.begin() + 20), [&] {
                             Bytes b = good;
                             b[9] ^= 0x40;
                             return b;
                           }(),
-                          Bytes{'K', 'E', 'N', 'C'}};
+                          Bytes{'K', 'E', 'N', 'C'}, Bytes(good.begin(), good.end() - 1)};
   for (const Bytes& b : broken) {
     ASSERT_TRUE(tn_test::WriteFileBytes(sealed, b));
     C_CUString path = dir.file("out.bin");

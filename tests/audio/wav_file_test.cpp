@@ -178,6 +178,8 @@ TEST(WavRead, FilesMadeBySoxAndFfmpegReadAsSoxReadsThem) {
       {"ffmpeg -loglevel error -y -i %s -c:a pcm_s24le %s", 24},
       {"ffmpeg -loglevel error -y -i %s -ac 3 -c:a pcm_s16le %s", 16},           // extensible, 3 channels
       {"ffmpeg -loglevel error -y -i %s -c:a pcm_u8 %s", 8},
+      // Written to a pipe: the sizes stay all ones.
+      {"ffmpeg -loglevel error -i %s -c:a pcm_s16le -f wav - < /dev/null > %s", 16},
   };
   for (const S_Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -219,6 +221,11 @@ TEST(WavRead, BrokenFilesFailOrReadWhatIsThere) {
       {"sizes larger than the file", with({fmt, wav_test::Chunk("data", samples, true, 0x7FFFFFF0)}, 0xFFFFFFF0), 1, 1, 4},
       {"data size all ones", with({fmt, wav_test::Chunk("data", samples, true, 0xFFFFFFFF)}), 1, 1, 4},
       {"data cut mid-frame", with({fmt, wav_test::Chunk("data", Bytes{1, 0, 2}, false, 3000)}), 1, 1, 1},
+      // A streamed file's empty "data" chunk holds the rest of the file; in a
+      // file with its sizes filled in, it is empty.
+      {"streamed, data size 0", with({fmt, wav_test::Chunk("data", samples, true, 0)}, 0), 1, 1, 4},
+      {"streamed, all ones, data size 0", with({fmt, wav_test::Chunk("data", samples, true, 0)}, 0xFFFFFFFF), 1, 1, 4},
+      {"sized, data size 0", with({fmt, wav_test::Chunk("data", Bytes{}), wav_test::Chunk("junk", samples)}), 1, 1, 0},
       {"missing data", with({fmt}), 1, 0, 0},
       {"missing fmt", with({wav_test::Chunk("data", samples)}), 0, 0, 0},
       {"0 channels", with({wav_test::Chunk("fmt ", wav_test::Fmt(1, 0, 8000, 2, 16)), wav_test::Chunk("data", samples)}), 0, 0, 0},
@@ -245,6 +252,7 @@ TEST(WavRead, BrokenFilesFailOrReadWhatIsThere) {
     EXPECT_EQ(file.LoadSamples(0), c.loads);
     if (c.loads) {
       EXPECT_EQ(file.GetWavInfo()->GetFrameCount(), c.frames);
+      EXPECT_EQ(file.GetWavData()->GetDataLength(), 2 * c.frames);  // no half sample
     }
   }
 }
@@ -373,6 +381,20 @@ TEST(WavWrite, EventsTravelAsCuePointsAndLabels) {
   EXPECT_EQ(Info<I_WavDataCueInfo>(second->GetWavData(), 1)->GetCount(), 2);
   EXPECT_EQ(Info<I_WavDataListInfo>(second->GetWavData(), 4)->GetCount(), 2);
   second->Release();
+
+  // A cue point that another label also names stays, and the event that
+  // travelled on it takes a free id.
+  Info<I_WavDataListInfo>(file->GetWavData(), 4)->AddLabel(2, "Verse");
+  ASSERT_EQ(file->GetWavData()->SaveAs(2, again.c_str()), 1);
+  C_WavFile* third = wav_test::Load(again);
+  ASSERT_NE(third, nullptr);
+  auto* thirdCues = Info<I_WavDataCueInfo>(third->GetWavData(), 1);
+  ASSERT_EQ(thirdCues->GetCount(), 3);
+  EXPECT_EQ(thirdCues->FindByCueID(2)->GetPosition(), 1000u);
+  EXPECT_EQ(thirdCues->FindByCueID(3)->GetPosition(), 1000u);
+  EXPECT_EQ(Info<I_WavDataListInfo>(third->GetWavData(), 4)->GetCount(), 3);
+  EXPECT_EQ(static_cast<C_WavData*>(third->GetWavData())->GetActionEventMgr()->GetCount(), 2);
+  third->Release();
   file->Release();
 }
 
