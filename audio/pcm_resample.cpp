@@ -103,52 +103,54 @@ inline T_Lanes2 Load2(const double* p) {
   return v;
 }
 
-// The kernel sum over kTaps terms in eight partial sums: term k always goes
-// to partial sum k % 8, in increasing k, and the partial sums are combined in
-// one fixed order, so the contiguous form and the ring form below give the
-// same result bit for bit. The contiguous form works on pairs of lanes.
-inline double Combine(const double* lane) {
-  return ((lane[0] + lane[4]) + (lane[2] + lane[6])) + ((lane[1] + lane[5]) + (lane[3] + lane[7]));
+// The kernel sum over kTaps terms, added one after the other in increasing
+// k: any other order rounds differently and moves results that lie next to
+// a whole value (full-scale signals) by one. Four outputs run side by side, each
+// with its own sum, so the order of every sum stays the same.
+inline double KernelDot(const double* c, const double* w) {
+  double acc = 0.0;
+  for (int k = 0; k < kTaps; ++k) acc += c[k] * w[k];
+  return acc;
 }
 
-inline double KernelDot(const double* c, const double* w) {
-  static_assert(kTaps == 101, "the tail below is written for 101 taps");
-  T_Lanes2 a0 = {0, 0}, a1 = {0, 0}, a2 = {0, 0}, a3 = {0, 0};
-  for (int k = 0; k < 96; k += 8) {
-    a0 += Load2(c + k) * Load2(w + k);
-    a1 += Load2(c + k + 2) * Load2(w + k + 2);
-    a2 += Load2(c + k + 4) * Load2(w + k + 4);
-    a3 += Load2(c + k + 6) * Load2(w + k + 6);
+inline void KernelDot4(const double* const c[4], const double* const w[4], double acc[4]) {
+  double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+  for (int k = 0; k < kTaps; ++k) {
+    a0 += c[0][k] * w[0][k];
+    a1 += c[1][k] * w[1][k];
+    a2 += c[2][k] * w[2][k];
+    a3 += c[3][k] * w[3][k];
   }
-  a0 += Load2(c + 96) * Load2(w + 96);
-  a1 += Load2(c + 98) * Load2(w + 98);
-  const double lane[8] = {a0[0], a0[1], a1[0], a1[1], a2[0] + c[100] * w[100], a2[1], a3[0], a3[1]};
-  return Combine(lane);
+  acc[0] = a0;
+  acc[1] = a1;
+  acc[2] = a2;
+  acc[3] = a3;
 }
 
 // The same sum over a ring of kTaps entries read from the oldest one.
 inline double RingKernelDot(const double* c, const double* ring, int head) {
-  double lane[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  double acc = 0.0;
   int k = 0;
-  for (int r = head; r < kTaps; ++r, ++k) lane[k & 7] += c[k] * ring[r];
-  for (int r = 0; r < head; ++r, ++k) lane[k & 7] += c[k] * ring[r];
-  return Combine(lane);
+  for (int r = head; r < kTaps; ++r, ++k) acc += c[k] * ring[r];
+  for (int r = 0; r < head; ++r, ++k) acc += c[k] * ring[r];
+  return acc;
 }
 
 inline void Store(double* to, double v) { *to = v; }
 inline void Store(int16_t* to, double v) { *to = static_cast<int16_t>(v); }
 
-// The low-pass for `outputs` consecutive samples: y[t] = sum over j of h[j]
-// x x[t + j], each summed in increasing j and saturated. Twelve outputs run
-// side by side (one lane each), so every output's sum is the same sequence
-// of operations as the one-at-a-time tail.
+// The low-pass for `outputs` consecutive samples: with h reversed, y[t] =
+// sum over j of h[j] x x[t + j], summed from the newest sample down (the
+// filter's coefficient 0 first) and saturated. Twelve outputs run side by
+// side (one lane each), so every output's sum is the same sequence of
+// operations as the one-at-a-time tail.
 template <class Out>
 void FirBlock(const double* h, int taps, const double* x, size_t outputs, Out* y) {
   size_t t = 0;
   for (; t + 12 <= outputs; t += 12) {
     T_Lanes2 a0 = {0, 0}, a1 = {0, 0}, a2 = {0, 0}, a3 = {0, 0}, a4 = {0, 0}, a5 = {0, 0};
-    const double* p = x + t;
-    for (int j = 0; j < taps; ++j, ++p) {
+    const double* p = x + t + taps - 1;
+    for (int j = taps - 1; j >= 0; --j, --p) {
       const T_Lanes2 hv = {h[j], h[j]};
       a0 += hv * Load2(p);
       a1 += hv * Load2(p + 2);
@@ -165,7 +167,7 @@ void FirBlock(const double* h, int taps, const double* x, size_t outputs, Out* y
   }
   for (; t < outputs; ++t) {
     double acc = 0;
-    for (int j = 0; j < taps; ++j) acc += h[j] * x[t + j];
+    for (int j = taps - 1; j >= 0; --j) acc += h[j] * x[t + j];
     Store(y + t, Saturate(acc));
   }
 }
@@ -398,13 +400,28 @@ int C_PCMResample::ResampleWindowedSinc(uint32_t n, uint32_t m, const int16_t* i
     std::copy(input, input + n, s);
   }
 
-  for (uint32_t j = 0; j < m; ++j) {
+  // source[whole + k] is the signal at whole + k - 50.
+  uint32_t j = 0;
+  for (; j + 4 <= m; j += 4) {
+    const double* rows[4];
+    const double* windows[4];
+    for (int q = 0; q < 4; ++q) {
+      int64_t whole;
+      int phase;
+      Locate(plan, j + q, &whole, &phase);
+      rows[q] = table.data() + phase * kTaps;
+      windows[q] = source.data() + whole;
+    }
+    double acc[4];
+    KernelDot4(rows, windows, acc);
+    for (int q = 0; q < 4; ++q) output[j + q] = Saturate(acc[q]);
+    if ((j & (kProgressBlock - 1)) == 0) m_progress.store(base + j * share, std::memory_order_relaxed);
+  }
+  for (; j < m; ++j) {
     int64_t whole;
     int phase;
     Locate(plan, j, &whole, &phase);
-    // source[whole + k] is the signal at whole + k - 50.
     output[j] = Saturate(KernelDot(table.data() + phase * kTaps, source.data() + whole));
-    if ((j & (kProgressBlock - 1)) == 0) m_progress.store(base + j * share, std::memory_order_relaxed);
   }
   return static_cast<int>(m);
 }
@@ -478,7 +495,9 @@ int C_PCMResample::ResampleWindowedSincRing(uint32_t n, uint32_t m, const int16_
 
 int C_PCMResample::ResampleWavData(int method, I_WavData* source, I_WavData* destination, uint32_t rate,
                                    I_ProgressCallback* sink) {
-  if (!source || !destination || source == destination || rate == 0) return 0;
+  // Exports take the rate as a signed number: one above INT32_MAX was
+  // negative there, and would make a file of gigahertz.
+  if (!source || !destination || source == destination || rate == 0 || rate > INT32_MAX) return 0;
   I_WavInfo* info = source->GetWavInfo();
   if (!info) return 0;
 

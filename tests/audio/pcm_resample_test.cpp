@@ -353,7 +353,7 @@ TEST(Resample, ShortInputsStayInsideAndGiveTheRightResult) {
         EXPECT_EQ(result, static_cast<int>(out.size()));
         ASSERT_EQ(out.size(), plain.size());
         for (size_t j = 0; j < out.size(); ++j) {
-          EXPECT_NEAR(out[j], plain[j], 2) << n << " " << from << "->" << to << " at " << j;
+          EXPECT_EQ(out[j], plain[j]) << n << " " << from << "->" << to << " at " << j;
         }
       }
     }
@@ -373,6 +373,26 @@ TEST(Resample, ShortInputsStayInsideAndGiveTheRightResult) {
   EXPECT_EQ(silence, std::vector<int16_t>(10, 0));
   EXPECT_EQ(r.ResampleBuffer(kLinear, 8000, 16000, 0, 10, nullptr, silence.data(), nullptr), 0);
   EXPECT_EQ(silence, std::vector<int16_t>(10, 0));
+}
+
+// A full-scale square puts many sums right next to 32767, where a sum
+// added in another order truncates to 32766: every sample is the plain
+// sum's, up and down.
+TEST(Resample, FullScaleSumsAreTheKernelSumsInOrder) {
+  const std::pair<uint32_t, uint32_t> pairs[] = {{8000, 16000}, {11025, 44100}, {22050, 44100}, {44100, 48000},
+                                                 {48000, 11025}, {16000, 8000}};
+  for (auto [from, to] : pairs) {
+    std::vector<int16_t> in(from / 40);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = (i * 1400 / from) % 2 ? -32768 : 32767;
+    const std::vector<int16_t> plain = PlainSinc(in, from, to);
+    for (int method : {kSinc, kRing}) {
+      const std::vector<int16_t> out = Resample(method, in, from, to);
+      ASSERT_EQ(out.size(), plain.size());
+      size_t differ = 0;
+      for (size_t j = 0; j < out.size(); ++j) differ += out[j] != plain[j];
+      EXPECT_EQ(differ, 0u) << from << "->" << to << " method " << method;
+    }
+  }
 }
 
 // Clicks at 200 ms and 600 ms come out at 200 ms and 600 ms: the low-pass's
@@ -623,6 +643,11 @@ TEST(ResampleFile, WritesAWavAtTheRate) {
   const std::string missing = dir.file("missing.wav"), none = dir.file("none.wav");
   EXPECT_EQ(r.ResampleFile(kLinear, missing.c_str(), none.c_str(), 2, 16000, nullptr), 0);
   EXPECT_FALSE(tn_test::FileExists(none));
+  // A rate that was negative where the exports took it is no rate.
+  for (uint32_t rate : {0u, static_cast<uint32_t>(-8000), 0x80000000u}) {
+    EXPECT_EQ(r.ResampleFile(kLinear, src.c_str(), none.c_str(), 2, rate, nullptr), 0) << rate;
+    EXPECT_FALSE(tn_test::FileExists(none)) << rate;
+  }
   EXPECT_EQ(r.ResampleWavFile(kLinear, nullptr, nullptr, 8000, nullptr), 0);
   EXPECT_EQ(r.ResampleWavData(kLinear, nullptr, nullptr, 8000, nullptr), 0);
 }

@@ -205,12 +205,13 @@ TEST_F(ConvertRoad, FailuresLeaveNoPartialOutput) {
       {"resource over the input", wav, wav, out + ".bin", 8000},
       {"binary over the input", wav, out + ".apm", wav, 8000},
       {"rate 0", wav, out + ".apm", out + ".bin", 0},
+      {"negative rate", wav, out + ".apm", out + ".bin", -8000},
   };
   const auto original = tn_test::ReadFileBytes(wav);
   for (const auto& c : cases) {
     EXPECT_EQ(s_lib->wavToApmWithResample(c.input.c_str(), c.apm.c_str(), c.bin.c_str(), c.rate), 0) << c.why;
     // The road without resampling has no rate to refuse.
-    if (c.rate != 0) {
+    if (c.rate > 0) {
       EXPECT_EQ(s_lib->wavToApm(c.input.c_str(), c.apm.c_str(), c.bin.c_str()), 0) << c.why;
     }
     for (const std::string& p : {c.apm, c.bin, c.bin + ".h"}) {
@@ -313,6 +314,9 @@ TEST_F(ConvertRoad, WavToOrnAtAnyRate) {
                             m_dir.file("o.bin").c_str(), 0, 3, 16000, 1),
             0);
   EXPECT_EQ(log.Text(), "");
+  // So does a negative rate, which is no rate to resample to.
+  EXPECT_EQ(s_lib->wavToOrn(wav.c_str(), m_dir.file("o.orn").c_str(), m_dir.file("o.bin").c_str(), -16000, 3, 16000, 1),
+            0);
   EXPECT_TRUE(convert_test::IsEmptyFolder(m_tmp.path()));
 }
 
