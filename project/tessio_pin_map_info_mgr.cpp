@@ -104,8 +104,9 @@ int C_TessioPinMapInfoMgr::Save(I_ProfileStore* store) {
     }
     for (uint32_t i = 0; i < convert.pointCount; ++i) {
       const S_TSOPinCurvePoint& point = convert.points[i];
-      if (!StoreWriteInt(store, kSection, ProfileKey("Pin%d_AdjustCurveCtrlPoint%u_X", pin, i).c_str(), point.x) ||
-          !StoreWriteInt(store, kSection, ProfileKey("Pin%d_AdjustCurveCtrlPoint%u_Y", pin, i).c_str(), point.y)) {
+      const int n = static_cast<int>(i);
+      if (!StoreWriteInt(store, kSection, ProfileKey("Pin%d_AdjustCurveCtrlPoint%d_X", pin, n).c_str(), point.x) ||
+          !StoreWriteInt(store, kSection, ProfileKey("Pin%d_AdjustCurveCtrlPoint%d_Y", pin, n).c_str(), point.y)) {
         return 0;
       }
     }
@@ -141,9 +142,10 @@ int C_TessioPinMapInfoMgr::Load(I_ProfileStore* store) {
       continue;
     }
     for (uint32_t i = 0; i < count; ++i) {
-      convert.points[i].x = StoreReadInt(store, kSection, ProfileKey("Pin%d_AdjustCurveCtrlPoint%u_X", pin, i).c_str(), 0);
+      const int n = static_cast<int>(i);
+      convert.points[i].x = StoreReadInt(store, kSection, ProfileKey("Pin%d_AdjustCurveCtrlPoint%d_X", pin, n).c_str(), 0);
       convert.points[i].y = static_cast<uint8_t>(
-          StoreReadInt(store, kSection, ProfileKey("Pin%d_AdjustCurveCtrlPoint%u_Y", pin, i).c_str(), 0));
+          StoreReadInt(store, kSection, ProfileKey("Pin%d_AdjustCurveCtrlPoint%d_Y", pin, n).c_str(), 0));
     }
   }
   m_firmwarePWMTimer = StoreReadString(store, kSection, "FirmwarePWMTimer");
