@@ -352,7 +352,11 @@ void ReadScaleFactorsLsf(BitReader& br, S_Mp3GranuleChannel& g, int ch, bool int
     const int count = kMp3LsfPartitions[row][kind][p];
     for (int i = 0; i < count && n < 40; ++i, ++n) {
       values[n] = static_cast<uint8_t>(br.Read(slen[p]));
-      illegal[n] = static_cast<uint8_t>((1 << slen[p]) - 1);
+      // The largest value marks a band as not intensity-coded. A partition
+      // without bits has no such value: its bands sit at position 0 (the
+      // reference decoders agree; rows whose top partition is empty would
+      // otherwise never code the top bands in intensity).
+      illegal[n] = static_cast<uint8_t>(slen[p] ? (1 << slen[p]) - 1 : 0xFF);
     }
   }
   for (; n < 40; ++n) values[n] = illegal[n] = 0;
@@ -522,7 +526,11 @@ int DecodeSpectrum(BitReader& br, size_t endBit, const S_Mp3GranuleChannel& g, c
   if (bigEnd > 576) bigEnd = 576;
   int r1, r2;
   if (g.windowSwitching) {
-    r1 = (g.blockType == 2 && !g.mixedBlock) ? 3 * hb->shortEdges[3] : hb->longEdges[8];
+    // Short and mixed blocks alike: region 1 starts after three short bands
+    // of three windows. In MPEG-1 that is long band 8, where a mixed block's
+    // region0 count of 7 points; in MPEG-2 long band 8 lies beyond the long
+    // part, and the reference decoders split at the short bands there too.
+    r1 = g.blockType == 2 ? 3 * hb->shortEdges[3] : hb->longEdges[8];
     r2 = 576;
   } else {
     int i1 = g.region0Count + 1;

@@ -130,3 +130,74 @@ INSTANTIATE_TEST_SUITE_P(Mp3Lame, Mp3Reference, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<S_Case>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Crafted joint-stereo streams that lame never writes: intensity stereo with
+// and without mid/side, short and mixed blocks (data/*.mp3, made by a small
+// frame writer: legal frames, no reservoir, random spectra and positions).
+// They avoid the spots where ffmpeg and mpg123 disagree with each other: a
+// short block right after a mixed one, and MPEG-2 intensity positions at
+// the largest value of their bit length. ffmpeg's MPEG-2 intensity with
+// mid/side differs from mpg123's, so that case takes mpg123.
+//
+// Figures reached (RMS / max error in LSB against the float reference):
+//
+//   case               reference  RMS     max
+//   is_mpeg1_long      ffmpeg     0.287   0.58
+//   ms_is_mpeg1_short  ffmpeg     0.288   0.64
+//   ms_is_mpeg1_mixed  ffmpeg     0.288   0.57
+//   mixed_mpeg2        ffmpeg     0.288   0.68
+//   ms_is_mpeg2_long   mpg123     0.286   0.64
+struct S_CraftedCase {
+  const char* name;
+  int rate;
+  bool mpg123Reference;
+};
+
+const S_CraftedCase kCrafted[] = {
+    {"is_mpeg1_long", 44100, false},      // intensity only, long/start/stop blocks
+    {"ms_is_mpeg1_short", 44100, false},  // intensity and mid/side, short blocks
+    {"ms_is_mpeg1_mixed", 48000, false},  // intensity and mid/side, mixed and short blocks
+    {"mixed_mpeg2", 22050, false},        // mixed blocks, left/right
+    {"ms_is_mpeg2_long", 22050, true},    // intensity and mid/side, empty top partitions
+};
+
+class Mp3Crafted : public ::testing::TestWithParam<S_CraftedCase> {};
+
+TEST_P(Mp3Crafted, MatchesIndependentDecoder) {
+  const S_CraftedCase& c = GetParam();
+  if (c.mpg123Reference) {
+    TN_REQUIRE_TOOL("mpg123");
+  } else {
+    TN_REQUIRE_TOOL("ffmpeg");
+  }
+  tn_test::TempDir dir;
+  const std::string mp3 = tn_test::SourceDir() + "/tests/decoders/mp3/data/" + c.name + ".mp3";
+  const std::string ref = dir.file("ref.f32");
+  const std::string q = tn_test::Quote(mp3);
+  if (c.mpg123Reference)
+    ASSERT_EQ(tn_test::Run("mpg123 -q --no-gapless -e f32 -s " + q + " > " + tn_test::Quote(ref) + " 2>/dev/null"), 0);
+  else
+    ASSERT_EQ(tn_test::Run("ffmpeg -nostdin -loglevel error -y -flags2 +skip_manual -i " + q +
+                           " -f f32le -acodec pcm_f32le " + tn_test::Quote(ref)),
+              0);
+  const S_Wav ours = Decode(mp3, dir.file("ours.wav"));
+  ASSERT_TRUE(ours.ok);
+  EXPECT_EQ(ours.rate, c.rate);
+  EXPECT_EQ(ours.channels, 2);
+  const std::vector<float> want = ReadF32(ref);
+  ASSERT_FALSE(want.empty());
+  ASSERT_EQ(ours.samples.size(), want.size());
+  const S_Error e = Compare(ours.samples, 0, want);
+  std::printf("%-18s %-7s RMS %.3f max %.2f LSB (%zu samples)\n", c.name, c.mpg123Reference ? "mpg123" : "ffmpeg",
+              e.rms, e.max, e.compared);
+  EXPECT_GT(e.compared, want.size() / 2);
+  EXPECT_LT(e.rms, 0.5);
+  EXPECT_LE(e.max, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mp3Crafted, Mp3Crafted, ::testing::ValuesIn(kCrafted),
+                         [](const ::testing::TestParamInfo<S_CraftedCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
