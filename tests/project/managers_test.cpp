@@ -261,6 +261,74 @@ TEST(ProjectInfoSave, ListsAndConditionalKeysTakeTheirPlaces) {
 // Every manager stops at the first write that fails, reports it, and leaves
 // what it wrote before. The keys after "Capability" in the synthesis
 // configuration and "UserTimerType" used to go unchecked.
+// Every scalar setting under its own key: each gets a value of its own, so a
+// setting saved under a neighbour's key shows here (a fresh manager's zeros
+// cannot tell them apart), and reloading must give the same listing back.
+TEST(ProjectInfoSave, EveryScalarIsSavedUnderItsOwnKeyAndReadBack) {
+  C_ModuleStatInfoMgr source;
+  C_SynthLibConfigInfoMgr& s = source.SynthLibConfigInfo();
+  C_OrvexInfoMgr& o = source.OrvexInfo();
+  s.SetChannelNum(0);
+  s.SetPolyphonyNum(0);
+  const std::vector<std::pair<const char*, int>> expected = {
+      {"SynthLibConfigInfo/NeedAdjustSpeechVolume", 101}, {"SynthLibConfigInfo/NeedReduceSpeechVolume", 102},
+      {"SynthLibConfigInfo/NeedAdjustMelodyVolume", 103}, {"SynthLibConfigInfo/OptionFunctionFlag", 104},
+      {"SynthLibConfigInfo/EnableSIM", 105},              {"SynthLibConfigInfo/SIMType", 106},
+      {"SynthLibConfigInfo/ExtMemoryChipSelectPinNum", 107}, {"SynthLibConfigInfo/LibUsedRAMBeforeUserRAM", 108},
+      {"SynthLibConfigInfo/LibUsedRAMAfterUserRAM", 109}, {"SynthLibConfigInfo/StackUsedRAM", 110},
+      {"SynthLibConfigInfo/Capability", 111},             {"SynthLibConfigInfo/ToneMelodyNums", 112},
+      {"SynthLibConfigInfo/KinMelodyNums", 113},          {"SynthLibConfigInfo/VoiceMelodyNums", 114},
+      {"SynthLibConfigInfo/MultiMidiNums", 115},          {"SynthLibConfigInfo/MidiFormat", 116},
+      {"SynthLibConfigInfo/EnvelopeReleaseType", 117},    {"SynthLibConfigInfo/DefaultWaveTable", 118},
+      {"SynthLibConfigInfo/SpeakerTypeValue", 119},       {"SynthLibConfigInfo/SpeakerSwitch", 120},
+      {"SynthLibConfigInfo/SpeechPanEnable", 121},        {"SynthLibConfigInfo/ZELNums", 122},
+      {"SynthLibConfigInfo/EnableTUVRA", 123},            {"SynthLibConfigInfo/EnableLCD", 124},
+      {"SynthLibConfigInfo/EnableLCDGray", 125},          {"SynthLibConfigInfo/SetSilenceCondition", 126},
+      {"SynthLibConfigInfo/SilencePCMRange", 127},        {"SynthLibConfigInfo/SilenceLimitLength", 128},
+      {"SynthLibConfigInfo/MultiChannelControl", 129},    {"SynthLibConfigInfo/LevelVelocity16", 130},
+      {"SynthLibConfigInfo/MidiChannelNum4", 131},
+      {"OrvexInfo/KeyMatrixInputPinNum", 201},  {"OrvexInfo/KeyMatrixOutputPinNum", 202},
+      {"OrvexInfo/ADCPinNum", 203},             {"OrvexInfo/ModePinNum", 204},
+      {"OrvexInfo/DirectTriggerNum", 205},      {"OrvexInfo/OutputPinNum", 206},
+      {"OrvexInfo/EventNum", 207},              {"OrvexInfo/InstrumentNum", 208},
+      {"OrvexInfo/DefaultSampleRate", 209},     {"OrvexInfo/DefaultLeftVolume", 210},
+      {"OrvexInfo/DefaultRightVolume", 211},    {"OrvexInfo/SystemClockFrequency", 212},
+      {"OrvexInfo/SpeakerTypeValue", 213},      {"OrvexInfo/ExtIndirectJumpTableSize", 214},
+      {"OrvexInfo/OptionalFunctionFlag", 215},  {"OrvexInfo/VolumeMeterPinNum", 0},
+      {"OrvexInfo/VolumeMeterLEDOnValue", 217}, {"OrvexInfo/UserFunctionCallLevel", 218},
+      {"OrvexInfo/UserTimerType", 219},         {"OrvexInfo/UserDefinedPinInfo", 220},
+  };
+  s.SetNeedAdjustSpeechVolume(101); s.SetNeedReduceSpeechVolume(102); s.SetNeedAdjustMelodyVolume(103);
+  s.SetOptionFunctionFlag(104); s.SetEnableSIM(105); s.SetSIMType(106); s.SetExtMemoryChipSelectPinNum(107);
+  s.SetLibUsedRAM(108, 109); s.SetStackUsedRAM(110); s.SetCapability(111); s.SetToneMelodyNums(112);
+  s.SetKinMelodyNums(113); s.SetVoiceMelodyNums(114); s.SetMultiMidiNums(115); s.SetMidiFormat(116);
+  s.SetEnvelopeReleaseType(117); s.SetDefaultWaveTable(118); s.SetSpeakerTypeValue(119); s.SetSpeakerSwitch(120);
+  s.SetSpeechPanEnable(121); s.SetZELNums(122); s.SetEnableTUVRA(123); s.SetEnableLCD(124); s.SetEnableLCDGray(125);
+  s.SetSetSilenceCondition(126); s.SetSilencePCMRange(127); s.SetSilenceLimitLength(128);
+  s.SetMultiChannelControl(129); s.SetLevelVelocity(15, 130); s.SetMidiChannelNum(3, 131); s.SetUnstoredValue(999);
+  o.SetKeyMatrixInputPinNum(201); o.SetKeyMatrixOutputPinNum(202); o.SetADCPinNum(203); o.SetModePinNum(204);
+  o.SetDirectTriggerNum(205); o.SetOutputPinNum(206); o.SetEventNum(207); o.SetInstrumentNum(208);
+  o.SetDefaultSampleRate(209); o.SetDefaultVolume(210, 211); o.SetSystemClockFrequency(212);
+  o.SetSpeakerTypeValue(213); o.SetExtIndirectJumpTableSize(214); o.SetOptionalFunctionFlag(215);
+  o.SetVolumeMeterLEDOnValue(217); o.SetUserFunctionCallLevel(218); o.SetUserTimerType(219);
+  o.SetUserDefinedPinInfo(220); o.SetClockDivider(998); o.SetUnstoredValue(997);
+
+  C_MemoryProfileStore store;
+  ASSERT_EQ(o.Save(&store), 1);
+  const std::string listing = store.Listing();
+  for (const auto& [key, value] : expected) {
+    EXPECT_NE(listing.find(std::string(key) + " = " + std::to_string(value) + "\n"), std::string::npos) << key;
+  }
+  // The settings kept only in memory reach no key.
+  for (const char* unstored : {"999", "998", "997"}) EXPECT_EQ(listing.find(unstored), std::string::npos);
+
+  C_ModuleStatInfoMgr loaded;
+  ASSERT_EQ(loaded.OrvexInfo().Load(&store), 1);
+  C_MemoryProfileStore again;
+  ASSERT_EQ(loaded.OrvexInfo().Save(&again), 1);
+  EXPECT_EQ(again.Listing(), listing);
+}
+
 TEST(ProjectInfoSave, StopsAtTheFirstFailedWriteOfAnyKey) {
   C_ModuleStatInfoMgr project;
   project.SynthLibConfigInfo().SetChannelNum(1);
