@@ -44,6 +44,18 @@ using namespace mp3_test;
 
 namespace {
 
+// Our samples from offset on against a float reference: within the rounding
+// to 16 bits (RMS below 0.5 LSB, no sample off by more than 2).
+void ExpectCloseToReference(const char* name, bool mpg123, const std::vector<int16_t>& ours, size_t offset,
+                            const std::vector<float>& ref) {
+  const S_Error e = Compare(ours, offset, ref);
+  std::printf("%-18s %-7s RMS %.3f max %.2f LSB (%zu samples)\n", name, mpg123 ? "mpg123" : "ffmpeg", e.rms, e.max,
+              e.compared);
+  EXPECT_GT(e.compared, ref.size() / 2);
+  EXPECT_LT(e.rms, 0.5);
+  EXPECT_LE(e.max, 2.0);
+}
+
 struct S_Case {
   const char* name;
   int rate;
@@ -118,12 +130,7 @@ TEST_P(Mp3Reference, MatchesIndependentDecoders) {
   EXPECT_LE(maxDiff, 2);
 
   ASSERT_EQ(ours.samples.size() - ref.size(), offset);
-  const S_Error e = Compare(ours.samples, offset, ref);
-  std::printf("%-18s %-7s RMS %.3f max %.2f LSB (%zu samples)\n", c.name, c.mpg123Reference ? "mpg123" : "ffmpeg",
-              e.rms, e.max, e.compared);
-  EXPECT_GT(e.compared, ref.size() / 2);
-  EXPECT_LT(e.rms, 0.5);
-  EXPECT_LE(e.max, 2.0);
+  ExpectCloseToReference(c.name, c.mpg123Reference, ours.samples, offset, ref);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mp3Lame, Mp3Reference, ::testing::ValuesIn(kCases),
@@ -189,12 +196,7 @@ TEST_P(Mp3Crafted, MatchesIndependentDecoder) {
   const std::vector<float> want = ReadF32(ref);
   ASSERT_FALSE(want.empty());
   ASSERT_EQ(ours.samples.size(), want.size());
-  const S_Error e = Compare(ours.samples, 0, want);
-  std::printf("%-18s %-7s RMS %.3f max %.2f LSB (%zu samples)\n", c.name, c.mpg123Reference ? "mpg123" : "ffmpeg",
-              e.rms, e.max, e.compared);
-  EXPECT_GT(e.compared, want.size() / 2);
-  EXPECT_LT(e.rms, 0.5);
-  EXPECT_LE(e.max, 2.0);
+  ExpectCloseToReference(c.name, c.mpg123Reference, ours.samples, 0, want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mp3Crafted, Mp3Crafted, ::testing::ValuesIn(kCrafted),
