@@ -253,6 +253,17 @@ std::vector<std::pair<int, int>> SaveEachUnderSizeLimit(C_WavData* sound, const 
   return results;
 }
 
+// Saves into a folder that does not exist fail for every type and create
+// nothing.
+template <class T, size_t N>
+void ExpectSavesIntoAMissingFolderFail(C_WavData* sound, const T (&types)[N], const tn_test::TempDir& dir) {
+  for (const T& t : types) {
+    SCOPED_TRACE(NameOf(t));
+    EXPECT_EQ(sound->SaveAs(t.type, dir.file(std::string("missing/x") + t.ext).c_str()), 0);
+    EXPECT_EQ(CountFiles(dir.path()), 0u);
+  }
+}
+
 // Saves that fail once they have started, for every type: writes that the
 // file size limit stops part-way leave the file already at the target as
 // it was, and no working file beside it; a rate the 16-bit header field

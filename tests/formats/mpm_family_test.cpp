@@ -871,10 +871,7 @@ TEST(MPM_SUITE, FailedSaveLeavesNoFile) {
   C_WavData* sound = MakeSound(SpeechLike(8000), 1);
   AddEvents(sound, {{10, 1, 1}});
   SetSilences(sound, {{3000, 4999}});
-  for (const S_Type& t : kTypes) {
-    EXPECT_EQ(sound->SaveAs(t.type, dir.file(std::string("missing/x") + t.ext).c_str()), 0) << NameOf(t);
-  }
-  EXPECT_EQ(CountFiles(dir.path()), 0u);
+  ExpectSavesIntoAMissingFolderFail(sound, kTypes, dir);
 
   ExpectFailedSavesKeepTheTarget(sound, kTypes, dir);
   sound->Release();

@@ -480,11 +480,7 @@ TEST(SPEECH_SUITE, FailedSaveLeavesNoFile) {
   tn_test::TempDir dir;
   C_WavData* sound = MakeSound(AbruptSpeechLike(8000), 1);
   AddEvents(sound, {{10, 1, 1}});
-  for (const S_Type& t : kTypes) {
-    SCOPED_TRACE(NameOf(t));
-    EXPECT_EQ(sound->SaveAs(t.type, dir.file(std::string("missing/x") + t.ext).c_str()), 0);
-    EXPECT_EQ(CountFiles(dir.path()), 0u);
-  }
+  ExpectSavesIntoAMissingFolderFail(sound, kTypes, dir);
 
   ExpectFailedSavesKeepTheTarget(sound, kTypes, dir);
   sound->Release();
