@@ -63,21 +63,26 @@ bool WriteArrayHeaderForBinary(const char* binaryPath) {
   return WriteHeader(C_CUString(binaryPath) + ".h", name, binaryPath);
 }
 
-bool WriteArrayHeaderForFile(const char* filePath) {
-  if (!filePath || !*filePath) return false;
-  C_CUPath path(filePath);
+namespace {
+
+// A file's array name (its title with dots as "_") and the header beside it.
+C_CUString FileArrayName(const C_CUPath& path) {
   C_CUString title = path.GetFileTitle();
   title.Replace('.', '_');
-  const C_CUString headerPath = path.GetDriveDir() + title + ".h";
+  return title;
+}
+
+}  // namespace
+
+bool WriteArrayHeaderForFile(const char* filePath) {
+  const std::string headerPath = ArrayHeaderPathForFile(filePath);
   // "song.h" would be its own header: the header would replace the file.
-  if (headerPath == filePath) return false;
-  return WriteHeader(headerPath, title, filePath);
+  if (headerPath.empty() || headerPath == filePath) return false;
+  return WriteHeader(headerPath.c_str(), FileArrayName(C_CUPath(filePath)), filePath);
 }
 
 std::string ArrayHeaderPathForFile(const char* filePath) {
   if (!filePath || !*filePath) return {};
   C_CUPath path(filePath);
-  C_CUString title = path.GetFileTitle();
-  title.Replace('.', '_');
-  return path.GetDriveDir() + title + ".h";
+  return path.GetDriveDir() + FileArrayName(path) + ".h";
 }
