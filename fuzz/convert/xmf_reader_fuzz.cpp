@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as an XMF file of the XMF writer and its content as
 // the melody formats inside it (IMF, CMF, the bundles, the lyrics container,
-// MIDI with DLS); and as each of those formats directly. Whatever node is
-// read must be written again by the XMF writer and read back the same.
+// MIDI with DLS); and as each of those formats directly. Whatever node or
+// melody is read must be written again and read back the same.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -16,7 +16,15 @@ namespace {
 
 void ReadContent(int kind, const uint8_t* bytes, size_t length) {
   standin::S_Melody melody;
-  standin::MelodyOfContent(kind, bytes, length, &melody);
+  if (standin::MelodyOfContent(kind, bytes, length, &melody)) {
+    // A melody that was read is written again and reads back the same.
+    const std::vector<uint8_t> again = standin::FormatImf(melody);
+    standin::S_Melody back;
+    if (standin::ParseImf(again.data(), again.size(), &back) != again.size() ||
+        back.events.size() != melody.events.size() || back.metaData != melody.metaData ||
+        back.clips.size() != melody.clips.size())
+      std::abort();
+  }
   std::vector<uint8_t> smf, dls;
   standin::ParseSmfWithDls(bytes, length, &smf, &dls);
   IsLyricContainer(bytes, length);

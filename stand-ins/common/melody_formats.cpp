@@ -63,15 +63,39 @@ class C_Reader {
   bool m_ok = true;
 };
 
+constexpr uint8_t kMeta = 0xFF;
+constexpr size_t kMetaHead = 10;
+
+size_t BodySize(const S_Melody& melody) {
+  return kBodyHead + melody.events.size() * kEventBytes +
+         (kMetaHead - kEventBytes) * static_cast<size_t>(std::count_if(
+                                         melody.events.begin(), melody.events.end(),
+                                         [](const S_MelodyEvent& e) { return e.status == kMeta; })) +
+         melody.metaData.size();
+}
+
 void PutBody(std::vector<uint8_t>* out, const S_Melody& melody) {
+  out->reserve(out->size() + BodySize(melody) + 64);
   PutU16(out, melody.division);
   PutU32(out, melody.tempo);
   PutU32(out, static_cast<uint32_t>(melody.events.size()));
   for (const S_MelodyEvent& e : melody.events) {
     PutU32(out, e.tick);
     out->push_back(e.status);
-    out->push_back(e.data1);
-    out->push_back(e.data2);
+    if (e.status == kMeta) {
+      // Only data that is there: the length written is what follows it.
+      const size_t held = melody.metaData.size();
+      const size_t length = e.metaOffset <= held ? std::min<size_t>(e.metaLength, held - e.metaOffset) : 0;
+      out->push_back(e.data1);
+      PutU32(out, static_cast<uint32_t>(length));
+      const auto from = melody.metaData.begin() + static_cast<ptrdiff_t>(length ? e.metaOffset : 0);
+      out->insert(out->end(), from, from + static_cast<ptrdiff_t>(length));
+      continue;
+    }
+    // A data byte with bit 7 set is no data byte: as it stands, the
+    // message would not read back.
+    out->push_back(static_cast<uint8_t>(e.data1 & 0x7F));
+    out->push_back(static_cast<uint8_t>(e.data2 & 0x7F));
     out->push_back(0);
   }
 }
@@ -81,12 +105,22 @@ bool ParseBody(C_Reader* in, S_Melody* melody) {
   melody->division = in->U16();
   melody->tempo = in->U32();
   const uint32_t count = in->U32();
-  // The count is checked against what is left before anything is allocated.
+  // The count is checked against what is left before anything is allocated:
+  // no record is shorter than a channel message's.
   if (count > in->Left() / kEventBytes) return false;
   melody->events.resize(count);
   for (S_MelodyEvent& e : melody->events) {
     e.tick = in->U32();
     e.status = in->U8();
+    if (e.status == kMeta) {
+      e.data1 = in->U8();
+      e.metaLength = in->U32();
+      const uint8_t* data = in->Take(e.metaLength);
+      if (!data || !IsKeptMetaType(e.data1) || melody->metaData.size() > UINT32_MAX - e.metaLength) return false;
+      e.metaOffset = static_cast<uint32_t>(melody->metaData.size());
+      melody->metaData.insert(melody->metaData.end(), data, data + e.metaLength);
+      continue;
+    }
     e.data1 = in->U8();
     e.data2 = in->U8();
     in->U8();
@@ -98,19 +132,20 @@ bool ParseBody(C_Reader* in, S_Melody* melody) {
 
 }  // namespace
 
+bool IsKeptMetaType(uint8_t type) {
+  return (type >= 0x01 && type <= 0x0F) || type == 0x51 || type == 0x58 || type == 0x59;
+}
+
 bool ReadMelodyFromMidi(const char* path, S_Melody* melody, std::vector<S_Lyric>* lyrics) {
   C_MidiFile midi(path);
   if (!path || !midi.Read()) return false;
   *melody = S_Melody{};
   melody->division = midi.GetDivision();
   melody->tempo = midi.GetTempo();
-  struct S_Timed {
-    uint64_t tick;
-    int track;
-    int index;
-    S_MelodyEvent event;
-  };
-  std::vector<S_Timed> timed;
+  std::vector<S_MelodyEvent>& events = melody->events;
+  size_t total = 0;
+  for (int t = 0; t < midi.GetTrackCount(); ++t) total += static_cast<size_t>(midi.GetTrack(t)->GetEventCount());
+  events.reserve(total);
   for (int t = 0; t < midi.GetTrackCount(); ++t) {
     const C_MidiTrack* track = midi.GetTrack(t);
     uint64_t tick = 0;
@@ -121,31 +156,42 @@ bool ReadMelodyFromMidi(const char* path, S_Melody* melody, std::vector<S_Lyric>
       const uint8_t* data = e->GetData();
       const int length = e->GetLength();
       if (length <= 0) continue;
+      S_MelodyEvent m;
+      m.tick = static_cast<uint32_t>(tick);
+      m.status = data[0];
       if (e->GetChannel() >= 0) {
-        S_MelodyEvent m;
-        m.tick = static_cast<uint32_t>(tick);
-        m.status = data[0];
         m.data1 = length > 1 ? data[1] : 0;
         m.data2 = length > 2 ? data[2] : 0;
-        timed.push_back({tick, t, i, m});
+        events.push_back(m);
         continue;
       }
-      if (data[0] != 0xFF || length < 3) continue;
+      if (data[0] != kMeta || length < 3) continue;
       // A meta event: FF, type, length quantity, data.
       uint32_t size = 0;
       const int q = C_MidiEvent::ReadQuantity(data + 2, static_cast<size_t>(length - 2), &size);
       if (q == 0 || size > static_cast<uint32_t>(length - 2 - q)) continue;
       const uint8_t* body = data + 2 + q;
-      if (data[1] == 0x01 && size >= 1) {
+      const uint8_t type = data[1];
+      if (type == 0x01 && t == 0 && tick == 0 && size >= 1 && body[0] < 32) {
         melody->clips.push_back({body[0], size - 1});
-      } else if (data[1] == 0x05 && lyrics) {
+        continue;
+      }
+      if (type == 0x05 && lyrics) {
         lyrics->push_back({static_cast<uint32_t>(tick), std::string(reinterpret_cast<const char*>(body), size)});
       }
+      // A set-tempo event is what the MIDI model takes for one.
+      if (!IsKeptMetaType(type) || (type == 0x51 && !e->IsTempo())) continue;
+      if (melody->metaData.size() > UINT32_MAX - size) return false;
+      m.data1 = type;
+      m.metaOffset = static_cast<uint32_t>(melody->metaData.size());
+      m.metaLength = size;
+      melody->metaData.insert(melody->metaData.end(), body, body + size);
+      events.push_back(m);
     }
   }
-  std::stable_sort(timed.begin(), timed.end(), [](const S_Timed& a, const S_Timed& b) { return a.tick < b.tick; });
-  melody->events.reserve(timed.size());
-  for (const S_Timed& t : timed) melody->events.push_back(t.event);
+  // Tracks were taken one after another: a stable sort keeps ties in track order.
+  std::stable_sort(events.begin(), events.end(),
+                   [](const S_MelodyEvent& a, const S_MelodyEvent& b) { return a.tick < b.tick; });
   return true;
 }
 
@@ -314,30 +360,61 @@ bool WriteMelodyAsSmf(const S_Melody& melody, const char* path) {
     midi.DeleteTrack(track);
     return false;
   }
-  auto append = [&](uint32_t delta, const uint8_t* bytes, int length) {
+  auto append = [&](uint32_t delta, const uint8_t* bytes, size_t length) {
     C_MidiEvent* e = track->NewEvent();
     if (!e) return false;
-    if (!e->SetRawData(bytes, length)) {
+    if (length > INT32_MAX || !e->SetRawData(bytes, static_cast<int>(length))) {
       track->DeleteEvent(e);
       return false;
     }
-    e->SetDeltaTime(static_cast<int>(std::min<uint32_t>(delta, C_MidiEvent::kMaxQuantity)));
+    e->SetDeltaTime(static_cast<int>(delta));
     if (!track->InsertEvent(track->GetEventCount(), e, 0)) {
       track->DeleteEvent(e);
       return false;
     }
     return true;
   };
-  const uint8_t tempo[] = {0xFF, 0x51, 0x03, static_cast<uint8_t>(melody.tempo >> 16),
-                           static_cast<uint8_t>(melody.tempo >> 8), static_cast<uint8_t>(melody.tempo)};
-  if (!append(0, tempo, sizeof tempo)) return false;
+  // A gap longer than a delta time holds is bridged by empty text events,
+  // so that what follows keeps its tick.
+  auto bridge = [&](uint32_t* delta) {
+    static const uint8_t kEmptyText[] = {kMeta, 0x01, 0x00};
+    while (*delta > C_MidiEvent::kMaxQuantity) {
+      if (!append(C_MidiEvent::kMaxQuantity, kEmptyText, sizeof kEmptyText)) return false;
+      *delta -= C_MidiEvent::kMaxQuantity;
+    }
+    return true;
+  };
+  // Without a tempo map of its own, the melody's tempo holds from the start.
+  const bool hasTempoMap = std::any_of(melody.events.begin(), melody.events.end(), [](const S_MelodyEvent& e) {
+    return e.status == kMeta && e.data1 == 0x51;
+  });
+  if (!hasTempoMap) {
+    const uint8_t tempo[] = {kMeta, 0x51, 0x03, static_cast<uint8_t>(melody.tempo >> 16),
+                             static_cast<uint8_t>(melody.tempo >> 8), static_cast<uint8_t>(melody.tempo)};
+    if (!append(0, tempo, sizeof tempo)) return false;
+  }
+  std::vector<uint8_t> meta;
   uint32_t last = 0;
   for (const S_MelodyEvent& e : melody.events) {
-    const uint8_t bytes[] = {e.status, e.data1, e.data2};
-    const int length = C_MidiEvent::ChannelMessageLength(e.status);
-    if (length == 0 || e.tick < last) return false;
-    if (!append(e.tick - last, bytes, length)) return false;
+    if (e.tick < last) return false;
+    uint32_t delta = e.tick - last;
     last = e.tick;
+    if (!bridge(&delta)) return false;
+    if (e.status == kMeta) {
+      if (size_t{e.metaOffset} + e.metaLength > melody.metaData.size() || e.metaLength > C_MidiEvent::kMaxQuantity)
+        return false;
+      uint8_t quantity[C_MidiEvent::kMaxQuantitySize];
+      const int q = C_MidiEvent::WriteQuantity(e.metaLength, quantity);
+      meta.assign({kMeta, e.data1});
+      meta.insert(meta.end(), quantity, quantity + q);
+      const auto from = melody.metaData.begin() + static_cast<ptrdiff_t>(e.metaOffset);
+      meta.insert(meta.end(), from, from + static_cast<ptrdiff_t>(e.metaLength));
+      if (!append(delta, meta.data(), meta.size())) return false;
+      continue;
+    }
+    const uint8_t bytes[] = {e.status, static_cast<uint8_t>(e.data1 & 0x7F), static_cast<uint8_t>(e.data2 & 0x7F)};
+    const int length = C_MidiEvent::ChannelMessageLength(e.status);
+    if (length == 0 || !append(delta, bytes, static_cast<size_t>(length))) return false;
   }
   return midi.Save(path) != 0;
 }

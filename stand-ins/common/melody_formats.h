@@ -3,15 +3,28 @@
 // own, small and deterministic; only the stand-ins write and read them.
 //
 // Melody body (IMF and CMF), little-endian:
-//   u16 division, u32 tempo (microseconds per quarter note),
-//   u32 event count, then per event: u32 tick (absolute), status, data 1,
-//   data 2 (0 for two-byte messages), one byte 0.
-// The events are the channel messages of all tracks in order of time
-// (ties in track order).
+//   u16 division (as the MIDI header holds it, SMPTE too),
+//   u32 tempo (microseconds per quarter note, found as the MIDI model finds
+//   it: the tempo that holds at the first note),
+//   u32 record count, then the records in order of time (ties in track
+//   order, then in the order of their track):
+//     channel message: u32 tick (absolute), status 80-EF, data 1, data 2
+//       (0 for two-byte messages), one byte 0; 8 bytes. Data bytes are
+//       written masked to 7 bits, so that every melody written reads back.
+//     meta event: u32 tick, FF, type, u32 length, the data; 10 + length
+//       bytes. Kept are the tempo map (every set-tempo event of any track),
+//       time and key signatures, and the text events 01-0F (text, copyright,
+//       names, lyrics, markers, cue points).
+//   A body without meta records (the first form of this layout) reads the
+//   same as before; the tempo field alone is its tempo then.
+//
+// A speech clip that Tonalis embeds for the melody tool (a text event at
+// tick 0 of the first track whose first data byte, the slot, is below 32)
+// is no text of the song: it goes to the IMF's clip table only.
 //
 // IMF (melody tool):  "KIMF", u16 version 1, the body, u8 clip count, then
-//   per speech clip found in the MIDI file (a text event whose first data
-//   byte is the slot): u8 slot, u32 length of the clip data.
+//   per speech clip found in the MIDI file: u8 slot, u32 length of the
+//   clip data.
 // Lyric file:         per lyric event (FF 05): u32 tick, u16 length, text.
 // CMF (MIDI filter):  "KCMF", the chip name (8 bytes, zero-padded), u16
 //   channels, u8 flag 32, u8 flag 65, u32 clock, u8 flag 72 (the caller's
@@ -31,10 +44,16 @@ inline constexpr size_t kMaxFileBytes = 64u << 20;
 
 struct S_MelodyEvent {
   uint32_t tick = 0;
-  uint8_t status = 0;
-  uint8_t data1 = 0;
+  uint8_t status = 0;  // 80-EF a channel message, FF a meta event
+  uint8_t data1 = 0;   // a meta event's type
   uint8_t data2 = 0;
+  // A meta event's data: metaLength bytes at metaOffset of S_Melody::metaData.
+  uint32_t metaOffset = 0;
+  uint32_t metaLength = 0;
 };
+
+// True for the meta types a melody keeps (see above).
+bool IsKeptMetaType(uint8_t type);
 
 struct S_SpeechClipRef {
   uint8_t slot = 0;
@@ -45,6 +64,7 @@ struct S_Melody {
   uint16_t division = 120;
   uint32_t tempo = 500000;
   std::vector<S_MelodyEvent> events;
+  std::vector<uint8_t> metaData;
   std::vector<S_SpeechClipRef> clips;
 };
 
@@ -87,8 +107,9 @@ bool ParseSmfWithDls(const uint8_t* bytes, size_t length, std::vector<uint8_t>* 
 // The melody must fill its place exactly.
 bool MelodyOfContent(int kind, const uint8_t* bytes, size_t length, S_Melody* melody);
 
-// A format-0 Standard MIDI file of the melody: its tempo, its events, an
-// end of track; written whole or not at all.
+// A format-0 Standard MIDI file of the melody: its events at their ticks
+// (the tempo field at tick 0 when the melody holds no tempo event), an end
+// of track; written whole or not at all.
 bool WriteMelodyAsSmf(const S_Melody& melody, const char* path);
 
 bool ReadFile(const char* path, std::vector<uint8_t>* bytes);

@@ -2,8 +2,9 @@
 // writer (stand-ins/common/xmf_reader.h) and the melody formats of the
 // other stand-ins (stand-ins/common/melody_formats.h):
 //   kinds 1, 2, 3, 4, 6 hold an IMF or CMF melody (alone, in an MBN or CBN
-//   bundle, in a lyrics container): ConvertToSMF writes its events as a
-//   format-0 MIDI file;
+//   bundle, in a lyrics container): ConvertToSMF writes its records as a
+//   format-0 MIDI file, every event at its tick: the tempo map with the
+//   notes keeps their real times;
 //   kind 5 holds a chip binary, which is an RBF resource: ConvertToRBF
 //   writes it as it is;
 //   kind 7 (this library's own) holds a MIDI file and its DLS file:

@@ -1,8 +1,9 @@
 // Stand-in of the melody-tool library. It turns a Standard MIDI file into
-// the IMF of stand-ins/common/melody_formats.h: the channel messages of all
-// tracks in time order, and a table of the speech clips embedded as text
-// events (slot, length). The lyric file holds the lyric events. Outputs are
-// written whole or not at all.
+// the IMF of stand-ins/common/melody_formats.h (record layout there): the
+// channel messages of all tracks and their tempo map, time and key
+// signatures and text events, in time order; and a table of the speech
+// clips embedded as text events (slot, length). The lyric file holds the
+// lyric events. Outputs are written whole or not at all.
 //
 // For tests: when TONALIS_STANDIN_PAVOREL_TRACE names a file, every call
 // appends one line there: the procedure's name and its arguments.

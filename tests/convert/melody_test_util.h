@@ -72,7 +72,9 @@ inline std::vector<S_Note> ChannelEvents(const std::string& midiPath) {
   standin::S_Melody melody;
   std::vector<S_Note> out;
   if (!standin::ReadMelodyFromMidi(midiPath.c_str(), &melody, nullptr)) return out;
-  for (const auto& e : melody.events) out.push_back({e.tick, e.status, e.data1, e.data2});
+  for (const auto& e : melody.events) {
+    if (e.status < 0xF0) out.push_back({e.tick, e.status, e.data1, e.data2});
+  }
   return out;
 }
 

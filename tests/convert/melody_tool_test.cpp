@@ -170,7 +170,7 @@ TEST_F(MelodyTool, UsedSlotWithoutClipWarnsWithItsNumber) {
   EXPECT_EQ(melody_test::U32(bundle, 5), 0u);
   standin::S_Melody melody;
   EXPECT_EQ(standin::ParseImf(bundle.data() + 9, bundle.size() - 9, &melody), bundle.size() - 9);
-  EXPECT_EQ(melody.events.size(), 6u);
+  EXPECT_EQ(melody.events.size(), 7u);  // six notes and the tempo
   EXPECT_TRUE(melody.clips.empty());
   // The bundle and its header; the working MIDI copy and IMF are gone.
   ExpectFolder({"song.mid", "out.mbn", "out.h"});
@@ -413,7 +413,7 @@ TEST_F(MelodyTool, MidiFilterGetsTheChipSettings) {
     EXPECT_EQ(head.flag65, 1);
     EXPECT_EQ(head.clock, 6310100u);
     EXPECT_EQ(head.flag72, 1);
-    EXPECT_EQ(melody.events.size(), 8u);
+    EXPECT_EQ(melody.events.size(), 9u);  // eight notes and the tempo
     ASSERT_EQ(used.size(), list ? 2u : 0u);
     if (list) {
       EXPECT_EQ(used[0].slot, 0);

@@ -269,4 +269,47 @@ TEST(XmfWriter, ReaderTakesOnlyAMelodyThatFillsItsPlace) {
   }
 }
 
+// Melody records as the stand-ins write them: channel data bytes masked to
+// 7 bits, meta events whole; a record the writer never makes is refused.
+TEST(XmfWriter, MelodyRecordsReadBackAsWritten) {
+  standin::S_Melody melody;
+  const std::string text = "intro";
+  melody.metaData = {0x06, 0x1A, 0x80};
+  melody.metaData.insert(melody.metaData.end(), text.begin(), text.end());
+  melody.events = {{0, 0xFF, 0x51, 0, 0, 3}, {0, 0x90, 0xBC, 0xCC}, {5, 0xFF, 0x01, 0, 3, 5}, {9, 0xC0, 0x85, 0}};
+  const Bytes imf = standin::FormatImf(melody);
+  standin::S_Melody read;
+  ASSERT_EQ(standin::ParseImf(imf.data(), imf.size(), &read), imf.size());
+  ASSERT_EQ(read.events.size(), 4u);
+  EXPECT_EQ(read.events[1].data1, 0x3C);
+  EXPECT_EQ(read.events[1].data2, 0x4C);
+  EXPECT_EQ(read.events[3].data1, 0x05);
+  for (size_t i : {0, 2}) {
+    const standin::S_MelodyEvent& e = read.events[i];
+    const standin::S_MelodyEvent& w = melody.events[i];
+    EXPECT_EQ(e.data1, w.data1);
+    EXPECT_EQ(Bytes(read.metaData.begin() + e.metaOffset, read.metaData.begin() + e.metaOffset + e.metaLength),
+              Bytes(melody.metaData.begin() + w.metaOffset, melody.metaData.begin() + w.metaOffset + w.metaLength));
+  }
+  // After 16 bytes of head ("KIMF", version, division, tempo, count) the
+  // tempo record takes 13 bytes and the note 8 (its data 1 at 34); the
+  // text record has FF at 41, its type at 42 and its length at 43.
+  ASSERT_EQ(imf[41], 0xFF);
+  const auto patched = [&](size_t at, uint8_t value) {
+    Bytes b = imf;
+    b[at] = value;
+    return b;
+  };
+  const struct Case {
+    const char* what;
+    Bytes bytes;
+  } refused[] = {
+      {"an end-of-track record", patched(42, 0x2F)},
+      {"a meta type the writer does not keep", patched(42, 0x7F)},
+      {"a meta record running past the end", patched(43, 0xF0)},
+      {"a channel data byte of 80 or more", patched(34, 0xBC)},
+  };
+  for (const auto& c : refused) EXPECT_EQ(standin::ParseImf(c.bytes.data(), c.bytes.size(), &read), 0u) << c.what;
+}
+
 }  // namespace
