@@ -352,71 +352,64 @@ bool MelodyOfContent(int kind, const uint8_t* p, size_t n, S_Melody* melody) {
 }
 
 bool WriteMelodyAsSmf(const S_Melody& melody, const char* path) {
-  C_MidiFile midi(nullptr);
-  midi.SetDivision(melody.division);
-  C_MidiTrack* track = midi.NewTrack();
-  if (!track) return false;
-  if (!midi.InsertTrack(0, track)) {
-    midi.DeleteTrack(track);
-    return false;
-  }
-  auto append = [&](uint32_t delta, const uint8_t* bytes, size_t length) {
-    C_MidiEvent* e = track->NewEvent();
-    if (!e) return false;
-    if (length > INT32_MAX || !e->SetRawData(bytes, static_cast<int>(length))) {
-      track->DeleteEvent(e);
-      return false;
-    }
-    e->SetDeltaTime(static_cast<int>(delta));
-    if (!track->InsertEvent(track->GetEventCount(), e, 0)) {
-      track->DeleteEvent(e);
-      return false;
-    }
-    return true;
-  };
-  // A gap longer than a delta time holds is bridged by empty text events,
-  // so that what follows keeps its tick.
-  auto bridge = [&](uint32_t* delta) {
-    static const uint8_t kEmptyText[] = {kMeta, 0x01, 0x00};
-    while (*delta > C_MidiEvent::kMaxQuantity) {
-      if (!append(C_MidiEvent::kMaxQuantity, kEmptyText, sizeof kEmptyText)) return false;
-      *delta -= C_MidiEvent::kMaxQuantity;
-    }
-    return true;
+  if (!path) return false;
+  // The bytes are laid out here rather than through the MIDI model, which
+  // would allocate twice for each of a melody's many events. Running status
+  // as the model writes it: only between channel messages.
+  std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, static_cast<uint8_t>(melody.division >> 8),
+                               static_cast<uint8_t>(melody.division), 'M', 'T', 'r', 'k', 0, 0, 0, 0};
+  constexpr size_t kTrackStart = 22;
+  file.reserve(kTrackStart + 4 * melody.events.size() + melody.metaData.size() + 64);
+  uint8_t running = 0;
+  static const uint8_t kNoData[1] = {0};
+  auto put = [&](uint32_t delta, uint8_t type, const uint8_t* data, uint32_t length) {
+    uint8_t quantity[C_MidiEvent::kMaxQuantitySize];
+    file.insert(file.end(), quantity, quantity + C_MidiEvent::WriteQuantity(delta, quantity));
+    file.push_back(kMeta);
+    file.push_back(type);
+    file.insert(file.end(), quantity, quantity + C_MidiEvent::WriteQuantity(length, quantity));
+    file.insert(file.end(), data, data + length);
+    running = 0;
   };
   // Without a tempo map of its own, the melody's tempo holds from the start.
   const bool hasTempoMap = std::any_of(melody.events.begin(), melody.events.end(), [](const S_MelodyEvent& e) {
     return e.status == kMeta && e.data1 == 0x51;
   });
   if (!hasTempoMap) {
-    const uint8_t tempo[] = {kMeta, 0x51, 0x03, static_cast<uint8_t>(melody.tempo >> 16),
-                             static_cast<uint8_t>(melody.tempo >> 8), static_cast<uint8_t>(melody.tempo)};
-    if (!append(0, tempo, sizeof tempo)) return false;
+    const uint8_t tempo[] = {static_cast<uint8_t>(melody.tempo >> 16), static_cast<uint8_t>(melody.tempo >> 8),
+                             static_cast<uint8_t>(melody.tempo)};
+    put(0, 0x51, tempo, 3);
   }
-  std::vector<uint8_t> meta;
   uint32_t last = 0;
   for (const S_MelodyEvent& e : melody.events) {
     if (e.tick < last) return false;
     uint32_t delta = e.tick - last;
     last = e.tick;
-    if (!bridge(&delta)) return false;
+    // A gap longer than a delta time holds is bridged by empty text events,
+    // so that what follows keeps its tick.
+    for (; delta > C_MidiEvent::kMaxQuantity; delta -= C_MidiEvent::kMaxQuantity) {
+      put(C_MidiEvent::kMaxQuantity, 0x01, kNoData, 0);
+    }
     if (e.status == kMeta) {
       if (size_t{e.metaOffset} + e.metaLength > melody.metaData.size() || e.metaLength > C_MidiEvent::kMaxQuantity)
         return false;
-      uint8_t quantity[C_MidiEvent::kMaxQuantitySize];
-      const int q = C_MidiEvent::WriteQuantity(e.metaLength, quantity);
-      meta.assign({kMeta, e.data1});
-      meta.insert(meta.end(), quantity, quantity + q);
-      const auto from = melody.metaData.begin() + static_cast<ptrdiff_t>(e.metaOffset);
-      meta.insert(meta.end(), from, from + static_cast<ptrdiff_t>(e.metaLength));
-      if (!append(delta, meta.data(), meta.size())) return false;
+      put(delta, e.data1, melody.metaData.data() + e.metaOffset, e.metaLength);
       continue;
     }
-    const uint8_t bytes[] = {e.status, static_cast<uint8_t>(e.data1 & 0x7F), static_cast<uint8_t>(e.data2 & 0x7F)};
     const int length = C_MidiEvent::ChannelMessageLength(e.status);
-    if (length == 0 || !append(delta, bytes, static_cast<size_t>(length))) return false;
+    if (length == 0) return false;
+    uint8_t quantity[C_MidiEvent::kMaxQuantitySize];
+    file.insert(file.end(), quantity, quantity + C_MidiEvent::WriteQuantity(delta, quantity));
+    if (e.status != running) file.push_back(e.status);
+    running = e.status;
+    file.push_back(static_cast<uint8_t>(e.data1 & 0x7F));
+    if (length == 3) file.push_back(static_cast<uint8_t>(e.data2 & 0x7F));
   }
-  return midi.Save(path) != 0;
+  put(0, 0x2F, kNoData, 0);
+  const size_t trackLength = file.size() - kTrackStart;
+  if (trackLength > UINT32_MAX) return false;
+  for (int i = 0; i < 4; ++i) file[kTrackStart - 4 + static_cast<size_t>(i)] = static_cast<uint8_t>(trackLength >> (24 - 8 * i));
+  return WriteWholeFile(path, file);
 }
 
 bool ReadFile(const char* path, std::vector<uint8_t>* bytes) {

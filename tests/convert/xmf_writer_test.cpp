@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/melody_tool.h"
+#include "convert/midi/midi_event.h"
 #include "convert/xmf_resource_format.h"
 #include "convert/xmf_writer.h"
 #include "tests/convert/convert_test_util.h"
@@ -310,6 +311,38 @@ TEST(XmfWriter, MelodyRecordsReadBackAsWritten) {
       {"a channel data byte of 80 or more", patched(34, 0xBC)},
   };
   for (const auto& c : refused) EXPECT_EQ(standin::ParseImf(c.bytes.data(), c.bytes.size(), &read), 0u) << c.what;
+}
+
+// Back to MIDI every record keeps its tick: across a gap longer than one
+// delta time holds too. Only a melody without a tempo event of its own
+// gets its tempo field at tick 0.
+TEST(XmfWriter, MelodyAsSmfKeepsEveryTick) {
+  TempDir dir;
+  const std::string path = dir.file("back.mid");
+  const uint32_t far = 3 * C_MidiEvent::kMaxQuantity + 5;
+  standin::S_Melody melody;
+  melody.tempo = 400000;
+  melody.events = {{0, 0x90, 60, 100}, {far, 0x80, 60, 0}, {far + 1, 0xC0, 5, 0}};
+  ASSERT_TRUE(standin::WriteMelodyAsSmf(melody, path.c_str()));
+  standin::S_Melody back;
+  ASSERT_TRUE(standin::ReadMelodyFromMidi(path.c_str(), &back, nullptr));
+  EXPECT_EQ(back.tempo, 400000u);
+  std::vector<uint32_t> ticks;
+  for (const auto& e : back.events) {
+    if (e.status != 0xFF) ticks.push_back(e.tick);
+  }
+  EXPECT_EQ(ticks, (std::vector<uint32_t>{0, far, far + 1}));
+
+  melody.metaData = {0x07, 0xA1, 0x20};
+  melody.events.insert(melody.events.begin() + 1, {10, 0xFF, 0x51, 0, 0, 3});
+  ASSERT_TRUE(standin::WriteMelodyAsSmf(melody, path.c_str()));
+  ASSERT_TRUE(standin::ReadMelodyFromMidi(path.c_str(), &back, nullptr));
+  EXPECT_EQ(back.tempo, 500000u);  // the default, up to the tempo at tick 10
+  std::vector<uint32_t> tempos;
+  for (const auto& e : back.events) {
+    if (e.status == 0xFF && e.data1 == 0x51) tempos.push_back(e.tick);
+  }
+  EXPECT_EQ(tempos, std::vector<uint32_t>{10});
 }
 
 }  // namespace
