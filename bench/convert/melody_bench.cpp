@@ -2,10 +2,10 @@
 // in running status, controllers and pitch bends, a conductor track with a
 // few hundred tempo changes, time signatures and markers, and lyrics.
 //
-//   BM_MelodyToolSmfToImf  the melody-tool library's ConvertSMFToIMF alone;
-//   BM_FormatConverterXmfToSmf  the format converter's ConvertToSMF alone;
-//   BM_MidToXmf, BM_XmfToMid  the exports of libTonalis.so (the XMF and its
-//   array header written, the melody read back).
+//   MelodyToolSmfToImf  the melody-tool library's ConvertSMFToIMF alone;
+//   FormatConverterXmfToSmf  the format converter's ConvertToSMF alone;
+//   MidToXmf, XmfToMid  the exports of libTonalis.so (the XMF and its array
+//   header written, the melody read back).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -149,34 +149,21 @@ S_Setup& Setup() {
   return s;
 }
 
-void Run(benchmark::State& state, TwoPaths proc, const std::string& from, const std::string& to) {
+enum class E_Step { kMelodyTool, kFormatConverter, kMidToXmf, kXmfToMid };
+
+void BM_Melody(benchmark::State& state, E_Step step) {
+  S_Setup& s = Setup();
+  const TwoPaths procs[] = {s.smfToImf, s.toSmf, s.midToXmf, s.xmfToMid};
+  const std::string* from[] = {&s.song, &s.xmf, &s.song, &s.xmf};
+  const std::string* to[] = {&s.imf, &s.back, &s.xmf, &s.back};
+  const int i = static_cast<int>(step);
   for (auto _ : state) {
-    if (proc(from.c_str(), to.c_str()) != 1) return state.SkipWithError("the step failed");
+    if (procs[i](from[i]->c_str(), to[i]->c_str()) != 1) return state.SkipWithError("the step failed");
   }
 }
-
-void BM_MelodyToolSmfToImf(benchmark::State& state) {
-  S_Setup& s = Setup();
-  Run(state, s.smfToImf, s.song, s.imf);
-}
-BENCHMARK(BM_MelodyToolSmfToImf)->Unit(benchmark::kMillisecond);
-
-void BM_FormatConverterXmfToSmf(benchmark::State& state) {
-  S_Setup& s = Setup();
-  Run(state, s.toSmf, s.xmf, s.back);
-}
-BENCHMARK(BM_FormatConverterXmfToSmf)->Unit(benchmark::kMillisecond);
-
-void BM_MidToXmf(benchmark::State& state) {
-  S_Setup& s = Setup();
-  Run(state, s.midToXmf, s.song, s.xmf);
-}
-BENCHMARK(BM_MidToXmf)->Unit(benchmark::kMillisecond);
-
-void BM_XmfToMid(benchmark::State& state) {
-  S_Setup& s = Setup();
-  Run(state, s.xmfToMid, s.xmf, s.back);
-}
-BENCHMARK(BM_XmfToMid)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Melody, MelodyToolSmfToImf, E_Step::kMelodyTool)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Melody, FormatConverterXmfToSmf, E_Step::kFormatConverter)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Melody, MidToXmf, E_Step::kMidToXmf)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Melody, XmfToMid, E_Step::kXmfToMid)->Unit(benchmark::kMillisecond);
 
 }  // namespace

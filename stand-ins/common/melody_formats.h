@@ -15,8 +15,10 @@
 //       bytes. Kept are the tempo map (every set-tempo event of any track),
 //       time and key signatures, and the text events 01-0F (text, copyright,
 //       names, lyrics, markers, cue points).
-//   A body without meta records (the first form of this layout) reads the
-//   same as before; the tempo field alone is its tempo then.
+//   Back to MIDI every record goes at its tick, so the notes keep their
+//   real times; the tempo field is written at tick 0 only for a body
+//   without a tempo record (such as one of the layout's first form, which
+//   had channel messages alone).
 //
 // A speech clip that Tonalis embeds for the melody tool (a text event at
 // tick 0 of the first track whose first data byte, the slot, is below 32)

@@ -60,7 +60,7 @@ inline Bytes SongWithCalls(const std::vector<int>& slots, bool lyrics = false) {
 }
 
 // The channel messages of a MIDI file as (absolute tick, bytes), merged over
-// its tracks in time order: what a melody keeps of it.
+// its tracks in time order, as a melody holds them.
 struct S_Note {
   uint32_t tick;
   uint8_t status, data1, data2;

@@ -287,6 +287,18 @@ const S_Song kSongs[] = {
     {"OutOfRangeDataBytes", nullptr, OutOfRangeDataBytes},
 };
 
+// The song as a MIDI file at the path: csvmidi's, or the bytes.
+void WriteSong(const S_Song& song, const std::string& midi) {
+  if (song.csv) {
+    const std::string csv = midi + ".csv";
+    ASSERT_TRUE(tn_test::WriteFileBytes(csv, Bytes(song.csv, song.csv + std::string(song.csv).size())));
+    ASSERT_EQ(tn_test::Run("csvmidi -z " + tn_test::Quote(csv) + " " + tn_test::Quote(midi)), 0);
+    std::remove(csv.c_str());
+  } else {
+    ASSERT_TRUE(tn_test::WriteFileBytes(midi, song.bytes()));
+  }
+}
+
 // mid-to-xmf without clips (IMF, or the lyrics container), with the clip
 // the song calls (MBN bundle), and mid-to-imf wrapped as an IMF node.
 enum class E_Road { kXmf, kBundle, kImf };
@@ -296,19 +308,6 @@ void PrintTo(E_Road road, std::ostream* os) { *os << kRoadNames[static_cast<int>
 class MelodyTiming : public convert_test::C_LibraryTest<S_Exports>,
                      public testing::WithParamInterface<std::tuple<size_t, E_Road>> {
  protected:
-  std::string MakeSong(const S_Song& song) {
-    const std::string midi = m_dir.file("song.mid");
-    if (song.csv) {
-      const std::string csv = m_dir.file("song.csv");
-      EXPECT_TRUE(tn_test::WriteFileBytes(csv, Bytes(song.csv, song.csv + std::string(song.csv).size())));
-      EXPECT_EQ(tn_test::Run("csvmidi -z " + tn_test::Quote(csv) + " " + tn_test::Quote(midi)), 0);
-      std::remove(csv.c_str());
-    } else {
-      EXPECT_TRUE(tn_test::WriteFileBytes(midi, song.bytes()));
-    }
-    return midi;
-  }
-
   // The XMF the road makes of the song; empty when a step failed.
   std::string Road(const std::string& midi, E_Road road) {
     const std::string xmf = m_dir.file("song.xmf");
@@ -341,7 +340,8 @@ TEST_P(MelodyTiming, NoteOnsKeepTheirRealTimeAndMetaEventsTheirTicks) {
   TN_REQUIRE_TOOL("midicsv");
   const S_Song& song = kSongs[std::get<0>(GetParam())];
   const E_Road road = std::get<1>(GetParam());
-  const std::string midi = MakeSong(song);
+  const std::string midi = m_dir.file("song.mid");
+  ASSERT_NO_FATAL_FAILURE(WriteSong(song, midi));
   const std::string xmf = Road(midi, road);
   ASSERT_FALSE(xmf.empty());
   const std::string back = m_dir.file("back.mid");
@@ -382,13 +382,7 @@ TEST(MelodyTimingSongs, MidicsvReadsTheSongsAsMeant) {
   tn_test::TempDir dir;
   const auto times = [&](const S_Song& song) {
     const std::string midi = dir.file(std::string(song.name) + ".mid");
-    if (song.csv) {
-      const std::string csv = dir.file("song.csv");
-      EXPECT_TRUE(tn_test::WriteFileBytes(csv, Bytes(song.csv, song.csv + std::string(song.csv).size())));
-      EXPECT_EQ(tn_test::Run("csvmidi -z " + tn_test::Quote(csv) + " " + tn_test::Quote(midi)), 0);
-    } else {
-      EXPECT_TRUE(tn_test::WriteFileBytes(midi, song.bytes()));
-    }
+    WriteSong(song, midi);
     std::vector<double> t;
     for (const S_NoteOn& n : NoteOns(ReadCsv(midi))) t.push_back(n.seconds);
     std::sort(t.begin(), t.end());
