@@ -34,7 +34,7 @@ uint32_t C_KVMdpcmCodecFreeFrameSize::Encode(uint32_t count, const uint16_t* sam
   startLevel = std::clamp(startLevel, 0, 4095);
   int32_t level = (startLevel - 2048) * 16;
   // The encoder's reconstruction starts where the decoder's level does.
-  ResetShapedFrameEncoder(static_cast<int16_t>(level));
+  m_shaped.Reset(static_cast<int16_t>(level));
   C_PairWriter writer(out, outCapacity);
   C_CodecProgress progress(sink, count);
   progress.Begin();
@@ -61,8 +61,8 @@ uint32_t C_KVMdpcmCodecFreeFrameSize::Encode(uint32_t count, const uint16_t* sam
     for (;;) {
       int entry = 0, frameLength = 0, mode = kEncoderMode, auxiliary = 0;
       int16_t codes[kShapedFrameMaxLength];
-      const int flags = EncodeShapedFrame(&entry, &frameLength, codes, length, input, &mode, &auxiliary,
-                                          m_scaledThresholds, m_scaledSteps, kEncoderResolution);
+      const int flags = m_shaped.Encode(&entry, &frameLength, codes, length, input, &mode, &auxiliary,
+                                        m_scaledThresholds, m_scaledSteps, kEncoderResolution);
       if (flags & kShapedFrameReturned) writeFrame(entry, frameLength, codes);
       if (flags & kShapedInputTaken) break;
       if (!(flags & kShapedFrameReturned)) {
@@ -76,8 +76,8 @@ uint32_t C_KVMdpcmCodecFreeFrameSize::Encode(uint32_t count, const uint16_t* sam
   for (;;) {
     int entry = 0, frameLength = 0, mode = 0, auxiliary = 0;
     int16_t codes[kShapedFrameMaxLength];
-    const int flags = EncodeShapedFrame(&entry, &frameLength, codes, 0, nullptr, &mode, &auxiliary,
-                                        m_scaledThresholds, m_scaledSteps, kEncoderResolution);
+    const int flags = m_shaped.Encode(&entry, &frameLength, codes, 0, nullptr, &mode, &auxiliary,
+                                      m_scaledThresholds, m_scaledSteps, kEncoderResolution);
     if (!(flags & kShapedFrameReturned)) break;
     writeFrame(entry, frameLength, codes);
   }

@@ -1,11 +1,9 @@
 #pragma once
 #include "codecs/mdpcm_codec_free_frame_size.h"
+#include "codecs/shaped_frame_encoder.h"
 
 // The free-frame MDPCM coder with its codes chosen by the noise-shaped frame
 // encoder (16-bit domain, table scaled by 16). Decoding is the plain one.
-//
-// Encoding uses the process-wide state of the shaped frame encoder: only one
-// KV encoding may run at a time in a process.
 //
 // Not part of the resource converter's build.
 #if !TN_RESCONV_BUILD
@@ -25,6 +23,7 @@ class C_KVMdpcmCodecFreeFrameSize : public C_MdpcmCodecFreeFrameSize {
  private:
   int16_t m_scaledThresholds[16];
   int16_t m_scaledSteps[16];
+  C_ShapedFrameEncoder m_shaped;  // this codec's encodings only
 };
 
 #endif

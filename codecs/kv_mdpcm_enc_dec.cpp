@@ -58,8 +58,8 @@ void C_KVMDPCMEncDec::EncodeFrame(const uint16_t* samples, uint32_t count, uint3
   for (;;) {
     int entry = 0, frameLength = 0, mode = kShapedFrameModeFirstValue, auxiliary = 0;
     int16_t codes[kShapedFrameMaxLength];
-    const int flags = EncodeShapedFrame(&entry, &frameLength, codes, length, input, &mode, &auxiliary,
-                                        m_scaledThresholds, m_scaledSteps, kEncoderResolution);
+    const int flags = m_shaped.Encode(&entry, &frameLength, codes, length, input, &mode, &auxiliary,
+                                      m_scaledThresholds, m_scaledSteps, kEncoderResolution);
     if (flags & kShapedFrameReturned) WriteFrame(entry, frameLength, codes);
     if (flags & kShapedInputTaken) return;
     if (!(flags & kShapedFrameReturned)) {
@@ -73,8 +73,8 @@ bool C_KVMDPCMEncDec::Drain() {
   for (;;) {
     int entry = 0, frameLength = 0, mode = 0, auxiliary = 0;
     int16_t codes[kShapedFrameMaxLength];
-    const int flags = EncodeShapedFrame(&entry, &frameLength, codes, 0, nullptr, &mode, &auxiliary,
-                                        m_scaledThresholds, m_scaledSteps, kEncoderResolution);
+    const int flags = m_shaped.Encode(&entry, &frameLength, codes, 0, nullptr, &mode, &auxiliary,
+                                      m_scaledThresholds, m_scaledSteps, kEncoderResolution);
     if (!(flags & kShapedFrameReturned)) return true;
     WriteFrame(entry, frameLength, codes);
   }
@@ -86,7 +86,7 @@ uint32_t C_KVMDPCMEncDec::Encode(int longLength, int shortLength, uint32_t count
   if (!out || (count > 0 && !samples) || !ValidLengths(longLength, shortLength) ||
       longLength > kShapedFrameMaxLength || shortLength > kShapedFrameMaxLength)
     return 0;
-  ResetShapedFrameEncoder();
+  m_shaped.Reset();
   m_longLength = static_cast<uint16_t>(longLength);
   m_shortLength = static_cast<uint16_t>(shortLength);
   const uint32_t needed = GetEncodedSize(longLength, shortLength, count);

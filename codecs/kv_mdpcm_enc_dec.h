@@ -1,13 +1,11 @@
 #pragma once
 #include "codecs/mdpcm_enc_dec.h"
+#include "codecs/shaped_frame_encoder.h"
 
 // MDPCM with the codes chosen by the noise-shaped frame encoder. A frame is
 // its control byte, its first sample as a little-endian 16-bit value in the
 // 16-bit domain ((sample - 2048) * 16, rounded to `resolutionBits`), then one
 // code byte per further sample.
-//
-// Encoding uses the process-wide state of the shaped frame encoder: only one
-// KV encoding may run at a time in a process.
 //
 // Not part of the resource converter's build.
 #if !TN_RESCONV_BUILD
@@ -37,6 +35,7 @@ class C_KVMDPCMEncDec : public C_MDPCMEncDec {
 
   int16_t m_scaledThresholds[16];
   int16_t m_scaledSteps[16];
+  C_ShapedFrameEncoder m_shaped;  // this codec's encodings only
   uint16_t m_longLength = 0;
   uint16_t m_shortLength = 0;
   bool m_failed = false;

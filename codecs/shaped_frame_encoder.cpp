@@ -10,63 +10,34 @@
 
 namespace {
 
-constexpr int kBufferSize = 240;
-constexpr int kHistory = 48;
-constexpr int kWindow = 160;
-constexpr int kOrder = 10;
-constexpr int kQueueSize = 10;
-
-struct S_QueuedFrame {
-  int length;
-  int mode;
-  int auxiliary;
-};
-
-// The single state of the process (see the header).
-struct S_ShapedFrameEncoderState {
-  int16_t buffer[kBufferSize];
-  int fill;
-  S_QueuedFrame queue[kQueueSize];
-  int queued;
-  int32_t reconstruction;
-  float window[kWindow];
-  float lpc[kOrder];
-  float previousLpc[kOrder];
-  float numerator[kOrder];
-  float denominator[kOrder];
-  float filterState[kOrder];
-
-  S_ShapedFrameEncoderState() { Reset(0); }
-
-  void Reset(int16_t start) {
-    for (int n = 0; n < kWindow; ++n)
-      window[n] = static_cast<float>(0.54 - 0.46 * std::cos(2.0 * M_PI * n / (kWindow - 1)));
-    std::memset(buffer, 0, sizeof buffer);
-    std::memset(queue, 0, sizeof queue);
-    std::memset(lpc, 0, sizeof lpc);
-    std::memset(previousLpc, 0, sizeof previousLpc);
-    std::memset(numerator, 0, sizeof numerator);
-    std::memset(denominator, 0, sizeof denominator);
-    std::memset(filterState, 0, sizeof filterState);
-    fill = kHistory;
-    queued = 0;
-    reconstruction = start;
-  }
-};
-
-S_ShapedFrameEncoderState g_state;
-
 int RoundToResolution(int value, int bits) {
   if (bits >= 16 || bits <= 0) return value;
   const int s = 16 - bits;
   return ((value + (1 << (s - 1))) >> s) << s;
 }
 
+}  // namespace
+
+void C_ShapedFrameEncoder::Reset(int16_t reconstruction) {
+  for (int n = 0; n < kWindow; ++n)
+    m_window[n] = static_cast<float>(0.54 - 0.46 * std::cos(2.0 * M_PI * n / (kWindow - 1)));
+  std::memset(m_buffer, 0, sizeof m_buffer);
+  std::memset(m_queue, 0, sizeof m_queue);
+  std::memset(m_lpc, 0, sizeof m_lpc);
+  std::memset(m_previousLpc, 0, sizeof m_previousLpc);
+  std::memset(m_numerator, 0, sizeof m_numerator);
+  std::memset(m_denominator, 0, sizeof m_denominator);
+  std::memset(m_filterState, 0, sizeof m_filterState);
+  m_fill = kHistory;
+  m_queued = 0;
+  m_reconstruction = reconstruction;
+}
+
 // LPC of the analysis window; keeps the last good set when the recursion
 // would become unstable.
-void AnalyseWindow(S_ShapedFrameEncoderState& st) {
+void C_ShapedFrameEncoder::AnalyseWindow() {
   float x[kWindow];
-  for (int n = 0; n < kWindow; ++n) x[n] = static_cast<float>(st.buffer[n]) * st.window[n];
+  for (int n = 0; n < kWindow; ++n) x[n] = static_cast<float>(m_buffer[n]) * m_window[n];
   float r[kOrder + 1];
   for (int k = 0; k <= kOrder; ++k) {
     float sum = 0.0f;
@@ -98,34 +69,35 @@ void AnalyseWindow(S_ShapedFrameEncoderState& st) {
     error *= 1.0f - k * k;
   }
   if (stable) {
-    for (int i = 0; i < kOrder; ++i) st.lpc[i] = st.previousLpc[i] = a[i + 1];
+    for (int i = 0; i < kOrder; ++i) m_lpc[i] = m_previousLpc[i] = a[i + 1];
   } else {
-    std::memcpy(st.lpc, st.previousLpc, sizeof st.lpc);
+    std::memcpy(m_lpc, m_previousLpc, sizeof m_lpc);
   }
   float g9 = 1.0f, g5 = 1.0f;
   for (int i = 0; i < kOrder; ++i) {
     g9 *= 0.9f;
     g5 *= 0.5f;
-    st.numerator[i] = st.lpc[i] * g9;
-    st.denominator[i] = st.lpc[i] * g5;
+    m_numerator[i] = m_lpc[i] * g9;
+    m_denominator[i] = m_lpc[i] * g5;
   }
 }
 
-void CodeOldestFrame(S_ShapedFrameEncoderState& st, int* tableIndex, int* frameLength, int16_t* codes, int* mode,
-                     int* auxiliary, const int16_t* thresholds, const int16_t* steps, int resolutionBits) {
-  const S_QueuedFrame frame = st.queue[0];
+void C_ShapedFrameEncoder::CodeOldestFrame(int* tableIndex, int* frameLength, int16_t* codes, int* mode,
+                                           int* auxiliary, const int16_t* thresholds, const int16_t* steps,
+                                           int resolutionBits) {
+  const S_QueuedFrame frame = m_queue[0];
   const int m = frame.length;
   const bool firstValue = frame.mode == kShapedFrameModeFirstValue;
   *frameLength = m;
   *mode = frame.mode;
-  *auxiliary = st.reconstruction;
+  *auxiliary = m_reconstruction;
 
-  AnalyseWindow(st);
+  AnalyseWindow();
 
   int peak = 0;
-  int previous = st.reconstruction;
+  int previous = m_reconstruction;
   for (int k = 0; k < m; ++k) {
-    const int x = st.buffer[kHistory + k];
+    const int x = m_buffer[kHistory + k];
     peak = std::max(peak, std::min(std::abs(x - previous), 32767));
     previous = x;
   }
@@ -140,17 +112,17 @@ void CodeOldestFrame(S_ShapedFrameEncoderState& st, int* tableIndex, int* frameL
   const int step = steps[entry];
 
   for (int k = 0; k < m; ++k) {
-    const int x = st.buffer[kHistory + k];
+    const int x = m_buffer[kHistory + k];
     const bool round = firstValue && k == 0;
     auto candidateOf = [&](int c) {
-      const int v = st.reconstruction + c * step;
+      const int v = m_reconstruction + c * step;
       return round ? RoundToResolution(v, resolutionBits) : v;
     };
     // The filter's memory part does not depend on the candidate: sum it once.
     float feedback = 0.0f, feedforward = 0.0f;
     for (int i = 0; i < kOrder; ++i) {
-      feedback += st.denominator[i] * st.filterState[i];
-      feedforward += st.numerator[i] * st.filterState[i];
+      feedback += m_denominator[i] * m_filterState[i];
+      feedforward += m_numerator[i] * m_filterState[i];
     }
     int best = 0;
     float bestError = std::numeric_limits<float>::infinity();
@@ -168,43 +140,39 @@ void CodeOldestFrame(S_ShapedFrameEncoderState& st, int* tableIndex, int* frameL
       best += best > 0 ? -1 : 1;
       value = candidateOf(best);
     }
-    st.reconstruction = value;
+    m_reconstruction = value;
     const float w = static_cast<float>(x - value) + feedback;
-    for (int i = kOrder - 1; i > 0; --i) st.filterState[i] = st.filterState[i - 1];
-    st.filterState[0] = w;
+    for (int i = kOrder - 1; i > 0; --i) m_filterState[i] = m_filterState[i - 1];
+    m_filterState[0] = w;
     codes[k] = static_cast<int16_t>(best < 0 ? (16 | -best) : best);
     if (round) codes[k] = static_cast<int16_t>(value);
   }
 
-  std::memmove(st.buffer, st.buffer + m, sizeof(int16_t) * static_cast<size_t>(kBufferSize - m));
-  std::memset(st.buffer + kBufferSize - m, 0, sizeof(int16_t) * static_cast<size_t>(m));
-  st.fill -= m;
-  std::memmove(st.queue, st.queue + 1, sizeof(S_QueuedFrame) * static_cast<size_t>(kQueueSize - 1));
-  --st.queued;
+  std::memmove(m_buffer, m_buffer + m, sizeof(int16_t) * static_cast<size_t>(kBufferSize - m));
+  std::memset(m_buffer + kBufferSize - m, 0, sizeof(int16_t) * static_cast<size_t>(m));
+  m_fill -= m;
+  std::memmove(m_queue, m_queue + 1, sizeof(S_QueuedFrame) * static_cast<size_t>(kQueueSize - 1));
+  --m_queued;
 }
 
-}  // namespace
-
-void ResetShapedFrameEncoder(int16_t reconstruction) { g_state.Reset(reconstruction); }
-
-int EncodeShapedFrame(int* tableIndex, int* frameLength, int16_t* codes, int inputCount, const int16_t* samples,
-                      int* mode, int* auxiliary, const int16_t* thresholds, const int16_t* steps, int resolutionBits) {
-  S_ShapedFrameEncoderState& st = g_state;
+int C_ShapedFrameEncoder::Encode(int* tableIndex, int* frameLength, int16_t* codes, int inputCount,
+                                 const int16_t* samples, int* mode, int* auxiliary, const int16_t* thresholds,
+                                 const int16_t* steps, int resolutionBits) {
   int flags = 0;
-  if (inputCount > 0 && samples && inputCount <= kBufferSize - st.fill && st.queued < kQueueSize) {
-    std::memcpy(st.buffer + st.fill, samples, sizeof(int16_t) * static_cast<size_t>(inputCount));
-    st.queue[st.queued++] = {inputCount, mode ? *mode : 0, auxiliary ? *auxiliary : 0};
-    st.fill += inputCount;
-    std::memset(st.buffer + st.fill, 0, sizeof(int16_t) * static_cast<size_t>(kBufferSize - st.fill));
+  if (inputCount > 0 && samples && inputCount <= kBufferSize - m_fill && m_queued < kQueueSize) {
+    std::memcpy(m_buffer + m_fill, samples, sizeof(int16_t) * static_cast<size_t>(inputCount));
+    m_queue[m_queued++] = {inputCount, mode ? *mode : 0, auxiliary ? *auxiliary : 0};
+    m_fill += inputCount;
+    std::memset(m_buffer + m_fill, 0, sizeof(int16_t) * static_cast<size_t>(kBufferSize - m_fill));
     flags |= kShapedInputTaken;
   }
   const bool flush = inputCount == 0;
   // A full queue codes its oldest frame early rather than stall.
-  const bool ready = st.fill >= kWindow || (flush && st.fill > kHistory) || st.queued == kQueueSize;
-  if (!ready || st.queued == 0 || !tableIndex || !frameLength || !codes || !mode || !auxiliary || !thresholds ||
+  const bool ready = m_fill >= kWindow || (flush && m_fill > kHistory) || m_queued == kQueueSize;
+  if (!ready || m_queued == 0 || !tableIndex || !frameLength || !codes || !mode || !auxiliary || !thresholds ||
       !steps)
     return flags;
-  CodeOldestFrame(st, tableIndex, frameLength, codes, mode, auxiliary, thresholds, steps, resolutionBits);
+  CodeOldestFrame(tableIndex, frameLength, codes, mode, auxiliary, thresholds, steps, resolutionBits);
   return flags | kShapedFrameReturned;
 }
 

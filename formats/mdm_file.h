@@ -6,9 +6,8 @@
 // A command rides on the first frame (or raw run) of the stretch that
 // follows its position. C_MdmFile is the base of ".MD5", ".MD6" and ".SMM".
 //
-// Tonalis codes ".MDM" with the KV codec, whose frame encoder keeps one
-// state for the whole process: only one such save may run at a time. The
-// resource converter's build has no KV codec and uses the plain one.
+// Tonalis codes ".MDM" with the KV codec; the resource converter's build
+// has no KV codec and uses the plain one.
 #include <cstdint>
 
 #include "formats/mpm_file.h"

@@ -7,8 +7,7 @@
 // type; the stream ends with 0x0000, 0x0208. C_Q720PcmFile (".20P") is the
 // same container with 9-bit PCM words.
 //
-// Tonalis codes with the KV free-frame codec, whose frame encoder keeps one
-// state for the whole process: only one such save may run at a time.
+// Tonalis codes with the KV free-frame codec.
 #include <cstdint>
 #include <memory>
 

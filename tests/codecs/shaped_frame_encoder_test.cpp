@@ -1,5 +1,4 @@
 // The look-ahead, flush and coding rules of the noise-shaped frame encoder.
-// Its state is one per process: these tests run it on one thread only.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,18 +21,19 @@ class ShapedFrameEncoder : public ::testing::Test {
     C_KVMDPCMEncDec kv(9);
     std::copy(kv.GetScaledThresholds(), kv.GetScaledThresholds() + 16, thresholds);
     std::copy(kv.GetScaledSteps(), kv.GetScaledSteps() + 16, steps);
-    ResetShapedFrameEncoder();
+    encoder.Reset();
   }
   S_Frame Call(const std::vector<int16_t>& input, int mode = 0, int auxiliary = 0, int bits = 16) {
     S_Frame f;
     f.mode = mode;
     f.auxiliary = auxiliary;
     f.codes.assign(kShapedFrameMaxLength, 0);
-    f.flags = EncodeShapedFrame(&f.entry, &f.length, f.codes.data(), static_cast<int>(input.size()),
-                                input.empty() ? nullptr : input.data(), &f.mode, &f.auxiliary, thresholds, steps, bits);
+    f.flags = encoder.Encode(&f.entry, &f.length, f.codes.data(), static_cast<int>(input.size()),
+                             input.empty() ? nullptr : input.data(), &f.mode, &f.auxiliary, thresholds, steps, bits);
     f.codes.resize(static_cast<size_t>(f.flags & kShapedFrameReturned ? f.length : 0));
     return f;
   }
+  C_ShapedFrameEncoder encoder;
   int16_t thresholds[16];
   int16_t steps[16];
 };
