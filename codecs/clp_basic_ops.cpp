@@ -6,20 +6,21 @@
 namespace clp {
 
 namespace {
-bool g_overflow = false;  // one for the process (see the header)
+// One per thread (see the header).
+thread_local bool t_overflow = false;
 }
 
-bool Overflow() { return g_overflow; }
-void ClearOverflow() { g_overflow = false; }
-void SetOverflow() { g_overflow = true; }
+bool Overflow() { return t_overflow; }
+void ClearOverflow() { t_overflow = false; }
+void SetOverflow() { t_overflow = true; }
 
 int16_t Saturate16(int64_t value) {
   if (value > INT16_MAX) {
-    g_overflow = true;
+    t_overflow = true;
     return INT16_MAX;
   }
   if (value < INT16_MIN) {
-    g_overflow = true;
+    t_overflow = true;
     return INT16_MIN;
   }
   return static_cast<int16_t>(value);
@@ -27,11 +28,11 @@ int16_t Saturate16(int64_t value) {
 
 int32_t Saturate32(int64_t value) {
   if (value > kMax32) {
-    g_overflow = true;
+    t_overflow = true;
     return kMax32;
   }
   if (value < kMin32) {
-    g_overflow = true;
+    t_overflow = true;
     return kMin32;
   }
   return static_cast<int32_t>(value);

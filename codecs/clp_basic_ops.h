@@ -2,11 +2,12 @@
 // Saturating 16/32-bit fixed-point arithmetic of the CLP vocoder.
 //
 // 32-bit results saturate to 0x80000000 and 0x7FFFFFFE (never 0x7FFFFFFF).
-// Every saturation sets the overflow flag, which is ONE FLAG FOR THE WHOLE
-// PROCESS, like the vocoder's encoder and decoder states: the vocoder runs one
-// coding at a time in a process and nothing locks it. Numerical overflow never
-// stops the vocoder; only the two cases the chip tools always reported are
-// printed to standard output ("Shift Overflow %d", the "rDiv : ..." messages).
+// Every saturation sets the overflow flag. The flag is the calling thread's
+// own: a coding runs on one thread from start to end, so codings on other
+// threads never touch it, and no coding reads it back. Numerical overflow
+// never stops the vocoder; only the two cases the chip tools always reported
+// are printed to standard output ("Shift Overflow %d", the "rDiv : ..."
+// messages).
 #include <cstdint>
 
 namespace clp {
@@ -14,6 +15,7 @@ namespace clp {
 constexpr int32_t kMax32 = 0x7FFFFFFE;
 constexpr int32_t kMin32 = INT32_MIN;
 
+// The calling thread's overflow flag.
 bool Overflow();
 void ClearOverflow();
 void SetOverflow();

@@ -1,4 +1,4 @@
-// The CLP decoder and its process-wide state (see clp_vocoder.h).
+// The CLP decoder (see clp_vocoder.h).
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +10,7 @@ using namespace clp;
 
 namespace {
 
+// The state of one decoding, owned by the call that decodes.
 struct S_DecoderState {
   int16_t excitation[kExcitationHistory + kSubframeSamples];
   int16_t synthesisMemory[kOrder];
@@ -28,11 +29,8 @@ struct S_DecoderState {
   }
 };
 
-S_DecoderState g_decoder;  // one for the process
-
-// Decodes one frame into g_decoder.output.
-void DecodeFrame(const uint8_t* bytes, int mode) {
-  S_DecoderState& st = g_decoder;
+// Decodes one frame into st.output.
+void DecodeFrame(S_DecoderState& st, const uint8_t* bytes, int mode) {
   uint16_t w[kMaxFrameWords];
   ReadFrameWords(bytes, 4 + 3 * mode, w);
   if (!(w[0] & 1)) return;
@@ -73,10 +71,10 @@ void DecodeFrame(const uint8_t* bytes, int mode) {
 }
 
 // Appends the decoded frame to out as far as it fits; false when it did not fit.
-bool Deliver(int16_t* out, size_t capacity, size_t* written) {
+bool Deliver(const S_DecoderState& st, int16_t* out, size_t capacity, size_t* written) {
   const size_t room = capacity - *written;
   const size_t n = room < static_cast<size_t>(kFrameSamples) ? room : static_cast<size_t>(kFrameSamples);
-  if (n) std::memcpy(out + *written, g_decoder.output, n * sizeof(int16_t));
+  if (n) std::memcpy(out + *written, st.output, n * sizeof(int16_t));
   *written += n;
   return n == static_cast<size_t>(kFrameSamples);
 }
@@ -89,12 +87,13 @@ int ClpDecodeFrames(const uint8_t* frames, size_t size, int mode, int16_t* out, 
   if (decoded) *decoded = 0;
   const int frameBytes = FrameBytes(mode);
   if (!frameBytes || (size && !frames) || (capacity && !out)) return 0;
-  g_decoder.Reset();
+  S_DecoderState state;
+  state.Reset();
   size_t written = 0;
   bool allStored = true;
   for (size_t pos = 0; size - pos >= static_cast<size_t>(frameBytes) && allStored; pos += static_cast<size_t>(frameBytes)) {
-    DecodeFrame(frames + pos, mode);
-    allStored = Deliver(out, capacity, &written);
+    DecodeFrame(state, frames + pos, mode);
+    allStored = Deliver(state, out, capacity, &written);
   }
   if (decoded) *decoded = written;
   return allStored ? 1 : 0;
@@ -105,14 +104,15 @@ int ClpDecodeFromFile(const char* path, int mode, int16_t* out, uint32_t capacit
   if (!frameBytes || !path || (capacity && !out)) return 0;
   std::FILE* file = std::fopen(path, "rb");
   if (!file) return 0;
-  g_decoder.Reset();
+  S_DecoderState state;
+  state.Reset();
   uint8_t frame[2 * kMaxFrameWords];
   size_t written = 0;
   bool allStored = true;
   // Once out is full the rest of the file can change nothing.
   while (allStored && std::fread(frame, 1, static_cast<size_t>(frameBytes), file) == static_cast<size_t>(frameBytes)) {
-    DecodeFrame(frame, mode);
-    allStored = Deliver(out, capacity, &written);
+    DecodeFrame(state, frame, mode);
+    allStored = Deliver(state, out, capacity, &written);
   }
   const bool readError = std::ferror(file) != 0;
   std::fclose(file);

@@ -1,4 +1,4 @@
-// The CLP encoder and its process-wide state (see clp_vocoder.h).
+// The CLP encoder (see clp_vocoder.h).
 #include "codecs/clp_encoder.h"
 
 #include <sys/stat.h>
@@ -32,6 +32,7 @@ constexpr int kMaxGainShift = 6;
 // Activity tracker constants.
 constexpr int kFloorDecay = 13;
 
+// The state of one encoding, owned by the call that encodes.
 struct S_EncoderState {
   int16_t speech[kAnalysisLength];  // 48 of history, then the frame
   // block conditioning
@@ -74,8 +75,6 @@ struct S_EncoderState {
     firstFrame = true;
   }
 };
-
-S_EncoderState g_encoder;  // one for the process
 
 // What a frame's coding reports to the tracing and training entries.
 struct S_FrameObserver {
@@ -619,11 +618,12 @@ void EncodeFrame(S_EncoderState& st, const int16_t* samples, int mode, uint8_t* 
 // Codes every whole frame, handing each to `sink`; false when the sink fails.
 bool EncodeAll(const int16_t* samples, size_t count, int mode, const std::function<bool(const uint8_t*, int)>& sink,
                const S_FrameObserver* observer) {
-  g_encoder.Reset();
+  S_EncoderState state;
+  state.Reset();
   const int bytes = FrameBytes(mode);
   uint8_t frame[2 * kMaxFrameWords];
   for (size_t f = 0; f < count / kFrameSamples; ++f) {
-    EncodeFrame(g_encoder, samples + f * kFrameSamples, mode, frame, observer);
+    EncodeFrame(state, samples + f * kFrameSamples, mode, frame, observer);
     if (!sink(frame, bytes)) return false;
   }
   return true;

@@ -5,8 +5,6 @@
 // the frames repacked with the action marks into a second temporary file
 // (prefix "clp"), whose bytes are what the container copies to its output.
 // Both temporary files are removed before it returns.
-//
-// Uses the vocoder's process-wide state: one segment at a time in a process.
 #include <cstdint>
 #include <vector>
 

@@ -15,10 +15,8 @@
 // The decoder skips a frame whose bit 0 is clear and repeats the samples of
 // the frame before it.
 //
-// The encoder and the decoder each keep ONE STATE FOR THE WHOLE PROCESS (so
-// does the overflow flag of the arithmetic): one encoding and one decoding at
-// a time in a process, never from two threads at once. Nothing locks them.
-// Every call below resets the state it uses at its start.
+// Every call below codes with a fresh state of its own, so calls on several
+// threads at once never meet.
 //
 // The raw frame file of a vocoder container is what ClpEncodeToFile writes:
 // frames back to back, nothing else. The in-memory forms code the same bytes.

@@ -16,8 +16,6 @@
 // silence as u16 0x8000 | run (10 bits, 0 meaning 1024), 0x0400 added when a
 // command ends the run, which then follows as u16 ((value & 0x3F) << 8) |
 // type; longer runs first as full words of 1024; one zero byte ends it.
-//
-// Uses the CLP vocoder's process-wide state: one save at a time.
 #include <cstdint>
 #include <string>
 #include <vector>
