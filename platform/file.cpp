@@ -11,6 +11,7 @@
 #include <climits>
 #include <map>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include "platform/error.h"
@@ -72,9 +73,45 @@ struct S_ShareEntry {
   uint64_t group;
 };
 
-std::mutex g_shareMutex;
-std::map<int, S_ShareEntry> g_shares;  // by descriptor
-uint64_t g_nextGroup = 1;
+// Unloading the library must destroy nothing of the register: a destructor
+// run by the thread that unloads would touch it outside the lock, while a
+// thread that has loaded the library again may already be opening files.
+// So its storage has no destructor, and the map lives only while a handle is
+// registered: made with the first entry and freed with the last, under the
+// lock.
+class C_ShareRegister {
+ public:
+  std::mutex& Mutex() { return m_mutex; }
+  // The rest with the mutex held.
+  const std::map<int, S_ShareEntry>* Entries() const { return m_entries; }
+  const S_ShareEntry* Find(int fd) const {
+    if (!m_entries) return nullptr;
+    const auto it = m_entries->find(fd);
+    return it == m_entries->end() ? nullptr : &it->second;
+  }
+  void Add(int fd, unsigned access, unsigned share, dev_t dev, ino_t ino) {
+    Set(fd, S_ShareEntry{dev, ino, access, share, m_nextGroup++});
+  }
+  void Set(int fd, S_ShareEntry entry) {
+    if (!m_entries) m_entries = new std::map<int, S_ShareEntry>;
+    (*m_entries)[fd] = entry;
+  }
+  void Erase(int fd) {
+    if (!m_entries) return;
+    m_entries->erase(fd);
+    if (m_entries->empty()) {
+      delete m_entries;
+      m_entries = nullptr;
+    }
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::map<int, S_ShareEntry>* m_entries = nullptr;  // by descriptor
+  uint64_t m_nextGroup = 1;
+};
+static_assert(std::is_trivially_destructible_v<C_ShareRegister>);
+constinit C_ShareRegister g_shares;
 
 unsigned AccessBits(FileAccess access) {
   switch (access) {
@@ -85,9 +122,10 @@ unsigned AccessBits(FileAccess access) {
   }
 }
 
-// Caller holds g_shareMutex.
+// Caller holds the register's mutex.
 bool SharesWithOpenHandles(const struct stat& st, unsigned access, unsigned share) {
-  for (const auto& [fd, e] : g_shares) {
+  if (!g_shares.Entries()) return true;
+  for (const auto& [fd, e] : *g_shares.Entries()) {
     if (e.dev != st.st_dev || e.ino != st.st_ino) continue;
     if ((access & ~e.share) || (e.access & ~share)) return false;
   }
@@ -305,7 +343,7 @@ FileHandle OpenFile(const char* path, FileAccess access, unsigned share, FileCre
     return kInvalidFileHandle;
   }
   const unsigned accessBits = AccessBits(access);
-  std::unique_lock<std::mutex> shareLock(g_shareMutex);
+  std::unique_lock<std::mutex> shareLock(g_shares.Mutex());
   if (accessBits != 0) {
     if (!SharesWithOpenHandles(st, accessBits, share)) {
       close(fd);
@@ -345,8 +383,8 @@ FileHandle OpenFile(const char* path, FileAccess access, unsigned share, FileCre
   }
   // A number the kernel hands out again belonged to a handle closed behind
   // this layer's back: its entry is stale and is replaced.
-  if (accessBits != 0) g_shares[fd] = S_ShareEntry{st.st_dev, st.st_ino, accessBits, share, g_nextGroup++};
-  else g_shares.erase(fd);
+  if (accessBits != 0) g_shares.Add(fd, accessBits, share, st.st_dev, st.st_ino);
+  else g_shares.Erase(fd);
   shareLock.unlock();
   const bool reportExisting =
       existed && (creation == FileCreation::kCreateAlways || creation == FileCreation::kOpenAlways);
@@ -359,8 +397,8 @@ bool CloseFile(FileHandle file) {
     SetLastError(kErrorInvalidHandle);
     return false;
   }
-  std::lock_guard<std::mutex> lock(g_shareMutex);
-  g_shares.erase(file);
+  std::lock_guard<std::mutex> lock(g_shares.Mutex());
+  g_shares.Erase(file);
   // Linux releases the descriptor even when close reports an error.
   if (close(file) != 0 && errno != EINTR) {
     SetLastErrorFromErrno(errno);
@@ -466,14 +504,14 @@ bool UnlockFileRange(FileHandle file, uint64_t offset, uint64_t length) {
 }
 
 FileHandle DuplicateFile(FileHandle file) {
-  std::lock_guard<std::mutex> lock(g_shareMutex);
+  std::lock_guard<std::mutex> lock(g_shares.Mutex());
   const int fd = fcntl(file, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) {
     SetLastErrorFromErrno(errno);
     return kInvalidFileHandle;
   }
-  if (auto it = g_shares.find(file); it != g_shares.end()) g_shares[fd] = it->second;
-  else g_shares.erase(fd);
+  if (const S_ShareEntry* entry = g_shares.Find(file)) g_shares.Set(fd, *entry);
+  else g_shares.Erase(fd);
   SetLastError(kErrorSuccess);
   return fd;
 }
