@@ -21,7 +21,7 @@ function(tn_shared_library target map)
     -Wl,--version-script=${absmap} -Wl,-Bsymbolic)
   # With clang the sanitizer runtime lives in the executable only, so a
   # sanitized library has undefined references to it until it is loaded.
-  if(NOT TN_SANITIZE)
+  if(NOT TN_SANITIZE AND NOT TN_TSAN)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
 endfunction()

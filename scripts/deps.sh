@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (as root, with
 # apt-get); otherwise names what is missing. Sourced by the other scripts.
-TN_BUILD_PACKAGES=(cmake g++ clang ninja-build libgtest-dev libgmock-dev libbenchmark-dev python3)
+TN_BUILD_PACKAGES=(cmake g++ clang libclang-rt-14-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev python3)
 # Reference tools that the tests compare against; tests skip without them.
 TN_TOOL_PACKAGES=(sox libsox-fmt-all ffmpeg lame mpg123 espeak-ng sndfile-programs midicsv)
 
