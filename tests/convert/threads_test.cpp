@@ -17,6 +17,7 @@
 #include "platform/window.h"
 #include "project/prj_stat_res_info.h"
 #include "tests/convert/convert_test_util.h"
+#include "tests/convert/melody_test_util.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -172,6 +173,26 @@ TEST_F(ConvertThreads, CompressedAudioRoadsOfTonalis) {
         {"wma", {"out.wav"}, [=](const std::string& f) { return wmaToWav(wma.c_str(), (f + "/out.wav").c_str()); }});
   }
   if (!any) GTEST_SKIP() << "lame and ffmpeg missing";
+}
+
+// The melody road loads the melody libraries and Sonbay in every call. Its
+// clips' working files lie beside the clips, so each call has the song and
+// its clips in its own folder.
+TEST_F(ConvertThreads, MelodyAndXmfRoadsOfTonalis) {
+  auto wavToXmf = Tonalis<TwoPathsProc>("ConvertWAVToXMF");
+  auto midToXmf = Tonalis<TwoPathsProc>("ConvertMIDToXMF");
+  ASSERT_TRUE(wavToXmf && midToXmf);
+  const std::string wav = m_wav;
+  ExpectSameFromThreads(
+      {"xmf", {"out.xmf", "out.h"}, [=](const std::string& f) { return wavToXmf(wav.c_str(), (f + "/out.xmf").c_str()); }});
+
+  const std::vector<std::string> inputs = {m_dir.file("song.mid"), melody_test::WriteClip(m_dir, "song", 1),
+                                           melody_test::WriteClip(m_dir, "song", 3)};
+  ASSERT_TRUE(tn_test::WriteFileBytes(inputs[0], melody_test::SongWithCalls({0, 2})));
+  ExpectSameFromThreads({"midi", {"song.xmf", "song.h", "song_1.bin", "song_3.bin"}, [=](const std::string& f) {
+                           for (const std::string& in : inputs) fs::copy_file(in, f + "/" + fs::path(in).filename().string());
+                           return midToXmf((f + "/song.mid").c_str(), (f + "/song.xmf").c_str());
+                         }});
 }
 
 // Sonbay alone, loaded as a host loads it: a WAV source converted first to
