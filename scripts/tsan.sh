@@ -22,4 +22,8 @@ cmake --build build-tsan -j "$jobs" --target Tonalis Sonbay "${standins[@]}" con
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-TMPDIR=$work timeout --kill-after=10 "$limit" build-tsan/tests-bin/convert_threads_test
+# clang 14's ThreadSanitizer cannot map its shadow memory on kernels with high
+# address randomisation; running without randomisation avoids that.
+norandom=()
+setarch "$(uname -m)" -R true 2>/dev/null && norandom=(setarch "$(uname -m)" -R)
+TMPDIR=$work timeout --kill-after=10 "$limit" "${norandom[@]}" build-tsan/tests-bin/convert_threads_test
