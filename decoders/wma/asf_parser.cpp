@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "decoders/wma/wma_tables.h"
 
@@ -92,8 +93,21 @@ int ParseFileProperties(S_WmaDecoderContext* ctx, const S_Object& o) {
   return kWmaOk;
 }
 
+// A stream format the parser refuses, with the reason kept for the caller.
+int RefuseFormat(S_WmaDecoderContext* ctx, const std::string& reason) {
+  ctx->refusal = reason;
+  return kWmaFailed;
+}
+
+std::string Hex4(uint16_t v) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string s = "0x";
+  for (int shift = 12; shift >= 0; shift -= 4) s += kDigits[(v >> shift) & 15];
+  return s;
+}
+
 int ParseStreamFormat(S_WmaDecoderContext* ctx, const uint8_t* w, uint32_t n) {
-  if (n < 18) return kWmaFailed;
+  if (n < 18) return RefuseFormat(ctx, "the audio format record has only " + std::to_string(n) + " bytes");
   uint16_t tag = Get16(w);
   uint16_t channels = Get16(w + 2);
   uint16_t bits = Get16(w + 14);
@@ -101,30 +115,36 @@ int ParseStreamFormat(S_WmaDecoderContext* ctx, const uint8_t* w, uint32_t n) {
   int version;
   uint16_t options;
   uint32_t samples_per_block;
+  const std::string short_record = "the format record of format tag " + Hex4(tag) + " has only " +
+                                   std::to_string(n) + " bytes";
+  const std::string channel_count = "WMA streams with " + std::to_string(channels) + " channels are not decoded";
+  // A compressed format may leave its bits per sample at 0 (Windows Media
+  // encoders do): version 1 and 2 streams are 16-bit.
+  if ((tag == 0x0160 || tag == 0x0161) && bits == 0) bits = 16;
   uint16_t valid = bits;
   switch (tag) {
     case 0x0160:
-      if (n < 22) return kWmaFailed;
+      if (n < 22) return RefuseFormat(ctx, short_record);
       version = 1;
       samples_per_block = Get16(w + 18);
       options = Get16(w + 20);
       if (channels == 1) mask = 4;
       else if (channels == 2) mask = 3;
-      else return kWmaFailed;
+      else return RefuseFormat(ctx, channel_count);
       break;
     case 0x0161:
-      if (n < 28) return kWmaFailed;
+      if (n < 28) return RefuseFormat(ctx, short_record);
       version = 2;
       samples_per_block = Get32(w + 18);
       options = Get16(w + 22);
       if (channels == 1) mask = 4;
       else if (channels == 2) mask = 3;
       else if (channels == 6) mask = 63;
-      else return kWmaFailed;
+      else return RefuseFormat(ctx, channel_count);
       break;
     case 0x0162:
     case 0x0163:
-      if (n < 36) return kWmaFailed;
+      if (n < 36) return RefuseFormat(ctx, short_record);
       version = 3;
       valid = Get16(w + 18);
       samples_per_block = 0;
@@ -132,7 +152,7 @@ int ParseStreamFormat(S_WmaDecoderContext* ctx, const uint8_t* w, uint32_t n) {
       options = Get16(w + 32);
       break;
     default:
-      return kWmaFailed;
+      return RefuseFormat(ctx, "the audio stream's format tag " + Hex4(tag) + " is not WMA version 1 or 2");
   }
   ctx->codec_version = static_cast<uint16_t>(version);
   ctx->format_tag = tag;

@@ -68,7 +68,8 @@ bool WmaSetupBlockTables(S_WmaCoreDecoder* d) {
         d->fft_sin[size / 2 - 4 + j] = static_cast<float>(std::sin(2 * kPi * j / size));
       }
     for (int k = 0; k < p.block_sizes; ++k) {
-      int b = p.frame_len >> k;
+      // Half-rate synthesis transforms the lower half of the spectrum only.
+      int b = (p.frame_len >> k) >> d->synth_shift;
       int m = b / 2;
       d->window[k].resize(b);
       d->window_down[k].resize(b);
@@ -97,10 +98,13 @@ bool WmaSetupBlockTables(S_WmaCoreDecoder* d) {
         for (int j = 0; j < bits; ++j) r |= ((i >> j) & 1u) << (bits - 1 - j);
         d->group_pos[k][i] = static_cast<uint16_t>(4 * r);
       }
-      // Transform scale: sqrt(2 / N) for version 1, 2 / B for version 2.
-      d->norm[k] = p.version == 1 ? std::sqrt(2.0 / p.frame_len) : 2.0 / b;
-      d->lsp_cos[k].resize(b);
-      for (int i = 0; i < b; ++i) d->lsp_cos[k][i] = 2.0 * std::cos(kPi * i / b);
+      // Transform scale: sqrt(2 / N) for version 1, 2 / B for version 2, of the
+      // coded length: the half-size sum over the lower coefficients is the
+      // full-size output at every second sample (half a sample late).
+      d->norm[k] = p.version == 1 ? std::sqrt(2.0 / p.frame_len) : 2.0 / (p.frame_len >> k);
+      const int coded = p.frame_len >> k;
+      d->lsp_cos[k].resize(coded);
+      for (int i = 0; i < coded; ++i) d->lsp_cos[k][i] = 2.0 * std::cos(kPi * i / coded);
     }
     for (int i = 0; i < 10; ++i)
       for (int v = 0; v < 16; ++v) d->lsp_book[i][v] = kWmaLspCodebook[i][v];
@@ -568,7 +572,7 @@ TN_WMA_HOT void Radix2Pass(const S_WmaCoreDecoder* d, float* re, float* im, int 
 // of B / 2 points. The spectrum is x, or x + sign x2 (mid and side).
 TN_WMA_HOT void DctIv(S_WmaCoreDecoder* d, const float* x, const float* x2, float sign, int bsize, float gain,
                       float* __restrict u) {
-  const int b = d->p.frame_len >> bsize;
+  const int b = (d->p.frame_len >> bsize) >> d->synth_shift;
   const int m = b / 2;
   const int q = m / 4;
   float* __restrict zr = d->work;
@@ -645,11 +649,14 @@ TN_WMA_HOT void DctIv(S_WmaCoreDecoder* d, const float* x, const float* x2, floa
 // above.
 TN_WMA_HOT void WindowInto(S_WmaCoreDecoder* d, float* __restrict rise, float* __restrict fall,
                            const float* __restrict u) {
-  const int fb = d->p.frame_bits;
-  const int bb = d->block_bits;
+  // Lengths at the synthesis rate; the tables' index (fb - bb) is the same.
+  const int sh = d->synth_shift;
+  const int fb = d->p.frame_bits - sh;
+  const int bb = d->block_bits - sh;
+  const int prev_bits = d->prev_block_bits - sh, next_bits = d->next_block_bits - sh;
   const int b = 1 << bb;
   const int h = b / 2;
-  if (bb <= d->prev_block_bits && bb <= d->next_block_bits) {
+  if (bb <= prev_bits && bb <= next_bits) {
     const float* __restrict w = d->window[fb - bb].data();
     const float* __restrict wd = d->window_down[fb - bb].data();
     for (int i = 0; i < h; ++i) rise[i] -= u[h + i] * w[i];
@@ -665,26 +672,26 @@ TN_WMA_HOT void WindowInto(S_WmaCoreDecoder* d, float* __restrict rise, float* _
   for (int n = h; n < 3 * h; ++n) y[n] = u[3 * h - 1 - n];
   for (int n = 3 * h; n < 2 * b; ++n) y[n] = u[n - 3 * h];
   // rising half
-  if (bb <= d->prev_block_bits) {
+  if (bb <= prev_bits) {
     const float* __restrict w = d->window[fb - bb].data();
     for (int i = 0; i < b; ++i) rise[i] += y[i] * w[i];
   } else {
-    const int l = 1 << d->prev_block_bits;
+    const int l = 1 << prev_bits;
     const int n = (b - l) / 2;
-    const float* __restrict w = d->window[fb - d->prev_block_bits].data();
+    const float* __restrict w = d->window[fb - prev_bits].data();
     for (int i = 0; i < l; ++i) rise[n + i] += y[n + i] * w[i];
     for (int i = n + l; i < b; ++i) rise[i] = y[i];
   }
   float* __restrict out = fall;
   y += b;
   // falling half
-  if (bb <= d->next_block_bits) {
+  if (bb <= next_bits) {
     const float* __restrict w = d->window_down[fb - bb].data();
     for (int i = 0; i < b; ++i) out[i] = y[i] * w[i];
   } else {
-    const int l = 1 << d->next_block_bits;
+    const int l = 1 << next_bits;
     const int n = (b - l) / 2;
-    const float* __restrict w = d->window_down[fb - d->next_block_bits].data();
+    const float* __restrict w = d->window_down[fb - next_bits].data();
     for (int i = 0; i < n; ++i) out[i] = y[i];
     for (int i = 0; i < l; ++i) out[n + i] = y[n + i] * w[i];
     std::fill(out + n + l, out + b, 0.0f);
@@ -832,7 +839,9 @@ int DecodeBlock(S_WmaCoreDecoder* d, S_WmaBitReader& br) {
   const int g = std::min(total_gain, 1023);
   const float gain = static_cast<float>(std::min(d->step[g] * d->norm[bsize], kMaxBlockGain));
   float* u = d->work + 2 * p.frame_len;  // the DCT-IV output, after the FFT's points
-  const int index = p.frame_len / 2 + d->block_pos - b / 2;
+  const int sh = d->synth_shift;
+  const int bs = b >> sh;  // the block's length at the synthesis rate
+  const int index = (p.frame_len / 2 + d->block_pos - b / 2) >> sh;
   const bool mid_side = d->ms_stereo && d->ch[1].coded;
   for (int c = 0; c < nch; ++c) {
     // A side channel without coefficients repeats the mid channel's output.
@@ -840,12 +849,12 @@ int DecodeBlock(S_WmaCoreDecoder* d, S_WmaBitReader& br) {
       if (mid_side) DctIv(d, d->ch[0].spectrum, d->ch[1].spectrum, c == 0 ? 1.0f : -1.0f, bsize, gain, u);
       else DctIv(d, d->ch[c].spectrum, nullptr, 0.0f, bsize, gain, u);
     } else if (!(d->ms_stereo && c == 1)) {
-      std::fill(u, u + b, 0.0f);
+      std::fill(u, u + bs, 0.0f);
     }
     // With one block length the block is the frame: its halves are the
     // buffer's two halves, wherever they are.
     float* rise = d->ch[c].out + index;
-    WindowInto(d, rise, p.variable_blocks ? rise + b : d->ch[c].out_next, u);
+    WindowInto(d, rise, p.variable_blocks ? rise + bs : d->ch[c].out_next, u);
   }
   d->block_pos += b;
   return d->block_pos >= p.frame_len ? 1 : 0;

@@ -77,35 +77,61 @@ const S_WmaCodeBook& WmaCodeBook() {
 
 namespace {
 
+constexpr uint32_t kConvertChunk = 512;  // frames pulled from the rate converter at a time
+
 int FloorLog2(uint32_t v) { return v ? 31 - __builtin_clz(v) : 0; }
 
-int32_t CheckFormats(const S_WmaCoreFormat* in, const S_WmaOutputFormat* out, const S_WmaDecodeOptions* opt) {
-  if (in->format_tag != 0x0160 && in->format_tag != 0x0161) return kCoreUnsupported;
-  if (in->sample_rate == 0 || in->sample_rate > 48000) return kCoreUnsupported;
-  if (in->channels < 1 || in->channels > 2) return kCoreUnsupported;
-  if (in->bits_per_sample != 16) return kCoreUnsupported;
-  if (out->reserved != 0) return kCoreUnsupported;
-  if (out->bytes_per_sample != 2 && out->bytes_per_sample != 3) return kCoreUnsupported;
-  if (out->bits_per_sample == 16 && out->bytes_per_sample != 2) return kCoreBadArgument;
+}  // namespace
+
+int32_t WmaCoreCheckFormats(const S_WmaCoreFormat* in, const S_WmaOutputFormat* out, const S_WmaDecodeOptions* opt,
+                            std::string* why) {
+  auto refuse = [why](int32_t code, std::string text) {
+    if (why) *why = std::move(text);
+    return code;
+  };
+  if (in->format_tag != 0x0160 && in->format_tag != 0x0161)
+    return refuse(kCoreUnsupported, "only WMA version 1 and 2 streams are decoded (format tag 0x0160 or 0x0161)");
+  if (in->sample_rate == 0 || in->sample_rate > 48000)
+    return refuse(kCoreUnsupported, "a sample rate of " + std::to_string(in->sample_rate) +
+                                        " Hz is not decoded (1 to 48000 Hz)");
+  if (in->channels < 1 || in->channels > 2)
+    return refuse(kCoreUnsupported, std::to_string(in->channels) + " channels are not decoded (1 or 2)");
+  if (in->bits_per_sample != 16)
+    return refuse(kCoreUnsupported, "a stream of " + std::to_string(in->bits_per_sample) +
+                                        " bits per sample is not decoded (16)");
+  if (out->reserved != 0) return refuse(kCoreUnsupported, "the output format's last word is not 0");
+  if (out->bytes_per_sample != 2 && out->bytes_per_sample != 3)
+    return refuse(kCoreUnsupported, "output samples of " + std::to_string(out->bytes_per_sample) +
+                                        " bytes are not made (2 or 3)");
+  if (out->bits_per_sample == 16 && out->bytes_per_sample != 2)
+    return refuse(kCoreBadArgument, "16-bit output needs 2 bytes per sample");
   if (out->bits_per_sample != 16 && out->bits_per_sample != 20 && out->bits_per_sample != 24 &&
       out->bits_per_sample != 32)
-    return kCoreUnsupported;
-  if (out->bytes_per_sample < (out->bits_per_sample + 7) / 8) return kCoreUnsupported;
-  if (in->block_align == 0) return kCoreBadArgument;
-  if (out->channels != in->channels || out->channel_mask != in->channel_mask) return kCoreUnsupported;
+    return refuse(kCoreUnsupported, "output of " + std::to_string(out->bits_per_sample) +
+                                        " bits per sample is not made (16, 20, 24 or 32)");
+  if (out->bytes_per_sample < (out->bits_per_sample + 7) / 8)
+    return refuse(kCoreUnsupported, std::to_string(out->bits_per_sample) + "-bit output does not fit in " +
+                                        std::to_string(out->bytes_per_sample) + " bytes per sample");
+  if (in->block_align == 0) return refuse(kCoreBadArgument, "the stream's block alignment is 0");
+  if (out->channels != in->channels || out->channel_mask != in->channel_mask)
+    return refuse(kCoreUnsupported, "the output's channels must be the stream's own");
   uint32_t flags = opt ? opt->flags : 0;
-  if (opt && opt->drc_setting > 2) return kCoreUnsupported;
-  if (flags & ~0x8Au) return kCoreUnsupported;
+  if (opt && opt->drc_setting > 2)
+    return refuse(kCoreUnsupported, "dynamic range setting " + std::to_string(opt->drc_setting) + " (0 to 2)");
+  if (flags & ~0x8Au) return refuse(kCoreUnsupported, "decoding options beyond rate change and range control");
   uint32_t decode_rate = in->sample_rate;
   bool half = flags & 0x02, dbl = flags & 0x08;
   if (half && !dbl) decode_rate /= 2;
   if (dbl && !half) decode_rate *= 2;
   uint32_t rate = out->sample_rate;
   if (rate != decode_rate && !(rate > decode_rate && rate <= decode_rate * 6) &&
-      !(rate < decode_rate && rate * 4 >= decode_rate))
-    return kCoreUnsupported;
+      !(rate < decode_rate && static_cast<uint64_t>(rate) * 4 >= decode_rate))
+    return refuse(kCoreUnsupported, "an output rate of " + std::to_string(rate) + " Hz from a decode rate of " +
+                                        std::to_string(decode_rate) + " Hz (at most 6 times above, 4 times below)");
   return kCoreOk;
 }
+
+namespace {
 
 int32_t SetupParams(S_WmaCoreParams& p, const S_WmaCoreFormat* in) {
   p.version = in->format_tag == 0x0160 ? 1 : 2;
@@ -266,7 +292,46 @@ void ResetState(S_WmaCoreDecoder* d) {
   d->read_pos = d->ready_end = 0;
   d->has_time = false;
   d->since_stamp = 0;
+  d->tail_done = false;
+  if (d->resample) d->rate.Reset();
+  d->drc.Reset();
   ClearOutput(d);
+}
+
+uint32_t Gcd(uint32_t a, uint32_t b) {
+  while (b) {
+    uint32_t t = a % b;
+    a = b;
+    b = t;
+  }
+  return a;
+}
+
+// The output stages: synthesis length, rate converter, range control, PCM.
+int32_t SetupOutput(S_WmaCoreDecoder* d, const S_WmaOutputFormat* out, const S_WmaDecodeOptions* opt) {
+  // A doubled decode rate needs no synthesis of its own: the converter
+  // makes the output rate from the stream's, whatever the decode rate.
+  const bool half = d->synth_shift != 0;
+  d->out_rate = out->sample_rate;
+  d->out_bits = out->bits_per_sample;
+  d->out_bytes = out->bytes_per_sample;
+  // Output rate over the synthesis rate (the stream's, or half of it).
+  uint32_t up = out->sample_rate << d->synth_shift, down = d->p.sample_rate;
+  const uint32_t g = Gcd(up, down);
+  up /= g;
+  down /= g;
+  // Half-rate synthesis puts sample m at the stream's sample 2m + 1/2: the
+  // converter takes that quarter of its own sample back.
+  d->resample = half || up != down;
+  if (d->resample &&
+      !d->rate.Init(up, down, half ? -0.25 : 0.0, d->p.channels, static_cast<uint32_t>(d->p.frame_len) >> d->synth_shift))
+    return kCoreNoMemory;
+  if (opt && (opt->flags & 0x80))
+    d->drc.Init(opt->drc_setting, opt->peak_reference, opt->average_reference, opt->peak_target,
+                opt->average_target, static_cast<double>(d->p.sample_rate) / (1 << d->synth_shift));
+  else
+    d->drc.Init(0, 0, 0, 0, 0, 0);
+  return kCoreOk;
 }
 
 }  // namespace
@@ -278,13 +343,15 @@ void WmaCoreDestroy(S_WmaCoreDecoder* decoder) { delete decoder; }
 int32_t WmaCoreInit(S_WmaCoreDecoder* d, const S_WmaCoreFormat* in, const S_WmaOutputFormat* out,
                     const S_WmaDecodeOptions* opt, uint32_t* status) {
   if (!d || !in || !out || !status) return kCoreBadArgument;
-  int32_t rc = CheckFormats(in, out, opt);
+  int32_t rc = WmaCoreCheckFormats(in, out, opt, nullptr);
   if (rc != kCoreOk) return rc;
   S_WmaCoreParams p;
   rc = SetupParams(p, in);
   if (rc != kCoreOk) return rc;
   d->p = p;
   const int n = p.frame_len;
+  // Half-rate decoding (0x02 without 0x08, which cancels it).
+  d->synth_shift = opt && (opt->flags & 0x0A) == 0x02 ? 1 : 0;
   try {
     (void)WmaCodeBook();
     d->packet.assign(p.block_align + 8, 0);
@@ -296,9 +363,12 @@ int32_t WmaCoreInit(S_WmaCoreDecoder* d, const S_WmaCoreFormat* in, const S_WmaO
     d->envelope.assign(static_cast<size_t>(n), 0.0);
     if (!WmaSetupBlockTables(d)) return kCoreNoMemory;
     if (opt) d->options = *opt;
+    d->converted.assign(2 * kConvertChunk, 0.0f);
   } catch (const std::bad_alloc&) {
     return kCoreNoMemory;
   }
+  rc = SetupOutput(d, out, opt);
+  if (rc != kCoreOk) return rc;
   for (int c = 0; c < p.channels; ++c) {
     float* base = d->storage.data() + static_cast<size_t>(c) * 4 * n;
     d->ch[c].weights = base;
@@ -452,22 +522,52 @@ void StartPacket(S_WmaCoreDecoder* d) {
   d->packet_ready = true;
 }
 
-// The frame's first N samples are final now; the start-up of the first
-// transform after init or reset is not delivered.
+void ShiftOutput(S_WmaCoreDecoder* d);
+
+// The first n synthesised samples of the output buffers are final: less the
+// start-up still to drop, they go through range control and, where the rate
+// changes, into the converter. Returns the frames ready.
+uint32_t ReleaseSamples(S_WmaCoreDecoder* d, uint32_t n) {
+  uint32_t skip = std::min(d->drop, n);
+  d->drop -= skip;
+  float* ch[kMaxChannels] = {};
+  for (int c = 0; c < d->p.channels; ++c) ch[c] = d->ch[c].out + skip;
+  d->drc.Process(ch, d->p.channels, n - skip);
+  if (!d->resample) {
+    d->read_pos = skip;
+    d->ready_end = n;
+    return n - skip;
+  }
+  // Cannot fail: everything ready before was pulled, and n fits.
+  if (!d->rate.Push(ch, n - skip)) return 0;
+  ShiftOutput(d);
+  return d->rate.Available();
+}
+
+// The frame's first N samples (N / 2 at half rate) are final now; the
+// start-up of the first transform after init or reset is not delivered.
 uint32_t FinishFrame(S_WmaCoreDecoder* d) {
-  uint32_t n = static_cast<uint32_t>(d->p.frame_len);
-  uint32_t skip = 0;
   if (!d->started) {
     d->started = true;
-    d->drop = d->startup;
+    d->drop = d->startup >> d->synth_shift;
   }
-  if (d->drop) {
-    skip = std::min(d->drop, n);
-    d->drop -= skip;
+  return ReleaseSamples(d, static_cast<uint32_t>(d->p.frame_len) >> d->synth_shift);
+}
+
+// At the end of the input: the last frame's overlap tail, which no frame
+// will complete, and what the converter still holds.
+uint32_t FinishStream(S_WmaCoreDecoder* d) {
+  d->tail_done = true;
+  uint32_t ready = 0;
+  if (d->started) {
+    d->started = false;
+    ready = ReleaseSamples(d, static_cast<uint32_t>(d->p.frame_len) >> d->synth_shift);
   }
-  d->read_pos = skip;
-  d->ready_end = n;
-  return n - skip;
+  if (d->resample) {
+    d->rate.Finish();
+    ready = d->rate.Available();
+  }
+  return ready;
 }
 
 void ShiftOutput(S_WmaCoreDecoder* d) {
@@ -531,6 +631,33 @@ void PcmStereo(const float* a, const float* b, uint32_t n, uint8_t* o) {
   }
 }
 
+// One sample in a container of `bytes` bytes with `bits` valid bits, left
+// justified, from the decoder's float value (16-bit units).
+void PcmWide(const float* a, const float* b, uint32_t n, uint32_t bits, uint32_t bytes, uint8_t* o) {
+  const double scale = std::ldexp(1.0, static_cast<int>(bits) - 16);
+  const double hi = std::ldexp(1.0, static_cast<int>(bits) - 1) - 1, lo = -hi - 1;
+  const int shift = static_cast<int>(8 * bytes - bits);
+  const int nch = b ? 2 : 1;
+  for (uint32_t i = 0; i < n; ++i) {
+    for (int c = 0; c < nch; ++c) {
+      double v = static_cast<double>((c ? b : a)[i]) * scale;
+      v = v > lo ? v : lo;  // anything that is not a number gives the lowest value
+      v = v < hi ? v : hi;
+      const uint32_t word = static_cast<uint32_t>(static_cast<int64_t>(std::llrint(v))) << shift;
+      for (uint32_t k = 0; k < bytes; ++k) *o++ = static_cast<uint8_t>(word >> (8 * k));
+    }
+  }
+}
+
+void PackPcm(const S_WmaCoreDecoder* d, const float* a, const float* b, uint32_t n, uint8_t* o) {
+  if (d->out_bits == 16 && d->out_bytes == 2) {
+    if (b) PcmStereo(a, b, n, o);
+    else PcmMono(a, n, o);
+    return;
+  }
+  PcmWide(a, b, n, d->out_bits, d->out_bytes, o);
+}
+
 }  // namespace
 
 int32_t WmaCoreDecode(S_WmaCoreDecoder* d, uint32_t* frames_ready, uint32_t* status) {
@@ -575,7 +702,7 @@ int32_t WmaCoreDecode(S_WmaCoreDecoder* d, uint32_t* frames_ready, uint32_t* sta
       if (rc != kCoreOk) continue;
       uint32_t ready = FinishFrame(d);
       if (ready == 0) {
-        ShiftOutput(d);
+        if (!d->resample) ShiftOutput(d);
         continue;
       }
       d->status = kCorePcmReady;
@@ -588,6 +715,15 @@ int32_t WmaCoreDecode(S_WmaCoreDecoder* d, uint32_t* frames_ready, uint32_t* sta
       StartPacket(d);
       continue;
     }
+    if (d->input_ended && !d->tail_done) {
+      uint32_t ready = FinishStream(d);
+      if (ready) {
+        d->status = kCorePcmReady;
+        *frames_ready = ready;
+        *status = d->status;
+        return kCoreOk;
+      }
+    }
     d->status = d->input_ended ? kCoreDone : kCoreWantsInput;
     *status = d->status;
     return kCoreOk;
@@ -599,18 +735,29 @@ int32_t WmaCoreGetPcm(S_WmaCoreDecoder* d, uint32_t most, uint32_t* delivered, u
   if (!d || !delivered || !status || !buffer) return kCoreBadArgument;
   *delivered = 0;
   if (!d->initialised || d->status != kCorePcmReady) return kCoreBadState;
-  if (d->read_pos > d->ready_end || d->ready_end > static_cast<uint32_t>(d->p.frame_len)) return kCoreFail;
   const int nch = d->p.channels;
-  uint32_t frame_bytes = 2u * static_cast<uint32_t>(nch);
-  uint32_t n = std::min({most, d->ready_end - d->read_pos, 32767u, buffer_size / frame_bytes});
-  if (time) *time = d->has_time ? d->stamp + d->since_stamp * 10000000 / d->p.sample_rate : 0;
-  if (nch == 2) PcmStereo(d->ch[0].out + d->read_pos, d->ch[1].out + d->read_pos, n, buffer);
-  else PcmMono(d->ch[0].out + d->read_pos, n, buffer);
-  d->read_pos += n;
+  const uint32_t frame_bytes = d->out_bytes * static_cast<uint32_t>(nch);
+  const uint32_t ready = d->resample ? d->rate.Available() : d->ready_end - d->read_pos;
+  if (!d->resample && (d->read_pos > d->ready_end || d->ready_end > static_cast<uint32_t>(d->p.frame_len)))
+    return kCoreFail;
+  uint32_t n = std::min({most, ready, 32767u, buffer_size / frame_bytes});
+  if (time) *time = d->has_time ? d->stamp + d->since_stamp * 10000000 / d->out_rate : 0;
+  if (d->resample) {
+    float* conv[kMaxChannels] = {d->converted.data(), d->converted.data() + kConvertChunk};
+    for (uint32_t done = 0; done < n;) {
+      const uint32_t k = std::min(n - done, kConvertChunk);
+      d->rate.Pull(conv, k);
+      PackPcm(d, conv[0], nch == 2 ? conv[1] : nullptr, k, buffer + static_cast<size_t>(done) * frame_bytes);
+      done += k;
+    }
+  } else {
+    PackPcm(d, d->ch[0].out + d->read_pos, nch == 2 ? d->ch[1].out + d->read_pos : nullptr, n, buffer);
+    d->read_pos += n;
+  }
   d->since_stamp += n;
   *delivered = n;
-  if (d->read_pos >= d->ready_end) {
-    ShiftOutput(d);
+  if (d->resample ? d->rate.Available() == 0 : d->read_pos >= d->ready_end) {
+    if (!d->resample) ShiftOutput(d);
     d->status = kCoreHasInput;
   }
   *status = d->status;

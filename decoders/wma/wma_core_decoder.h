@@ -1,9 +1,10 @@
 #pragma once
 // The WMA version 1 and 2 decoder core: turns the payload bytes of one audio
-// stream into 16-bit PCM. Driven by the file decoder interface: create, init,
+// stream into PCM of 16, 20 or 24 bits at the output rate asked for. Driven by the file decoder interface: create, init,
 // then input while it needs input, decode while it has input, get PCM while
 // PCM is ready.
 #include <cstdint>
+#include <string>
 
 namespace tn_wma {
 
@@ -57,12 +58,16 @@ struct S_WmaDecodeOptions {
 };
 
 S_WmaCoreDecoder* WmaCoreCreate();
+// The format checks of init: 0, or its failure with the reason in *why (may
+// be null).
+int32_t WmaCoreCheckFormats(const S_WmaCoreFormat* input, const S_WmaOutputFormat* output,
+                            const S_WmaDecodeOptions* options, std::string* why);
 int32_t WmaCoreInit(S_WmaCoreDecoder* decoder, const S_WmaCoreFormat* input, const S_WmaOutputFormat* output,
                     const S_WmaDecodeOptions* options, uint32_t* status);
 int32_t WmaCoreInput(S_WmaCoreDecoder* decoder, const uint8_t* data, uint32_t count, bool new_block,
                      bool no_more_input, bool has_time, int64_t time, uint32_t* status);
 int32_t WmaCoreDecode(S_WmaCoreDecoder* decoder, uint32_t* frames_ready, uint32_t* status);
-// Delivers at most `most` interleaved 16-bit frames into buffer.
+// Delivers at most `most` interleaved frames of the output format into buffer.
 int32_t WmaCoreGetPcm(S_WmaCoreDecoder* decoder, uint32_t most, uint32_t* delivered, uint8_t* buffer,
                       uint32_t buffer_size, int64_t* time, uint32_t* status);
 int32_t WmaCoreReset(S_WmaCoreDecoder* decoder);

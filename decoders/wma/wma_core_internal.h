@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "decoders/wma/wma_core_decoder.h"
+#include "decoders/wma/wma_drc.h"
+#include "decoders/wma/wma_rate_converter.h"
 
 namespace tn_wma {
 
@@ -179,7 +181,17 @@ struct S_WmaCoreDecoder {
   int block_pos = 0;
   bool ms_stereo = false;
 
-  // output
+  // output: synthesis at the stream's rate, or at half of it from the lower
+  // half of each spectrum (synth_shift 1), then dynamic range control, the
+  // rate converter where the output rate differs, and the PCM container
+  int synth_shift = 0;
+  uint32_t out_rate = 0;
+  uint32_t out_bits = 16;
+  uint32_t out_bytes = 2;
+  bool resample = false;
+  C_WmaRateConverter rate;
+  C_WmaDrc drc;
+  bool tail_done = false;  // the last frame's overlap tail went out at the end of input
   uint32_t drop = 0;  // start-up samples still to drop
   uint32_t startup = 0;  // how many the first frame after a reset drops
   bool started = false;
@@ -199,6 +211,8 @@ struct S_WmaCoreDecoder {
   std::vector<float> pre_cos[kMaxBlockSizes], pre_sin[kMaxBlockSizes];
   std::vector<float> post_cos[kMaxBlockSizes], post_sin[kMaxBlockSizes];
   std::vector<float> fft_cos, fft_sin;  // for the largest FFT
+  // Transform and window tables per block size, at the synthesis length
+  // (B, or B / 2 at half rate); the scale stays that of the coded length.
   std::vector<uint16_t> group_pos[kMaxBlockSizes];  // 4 x bit-reversed k, k < B / 8
   double norm[kMaxBlockSizes] = {};
   std::vector<double> lsp_cos[kMaxBlockSizes];  // 2 cos(pi i / L), L = N >> k
@@ -209,6 +223,7 @@ struct S_WmaCoreDecoder {
   float* work = nullptr;  // transform scratch (3 x N) and the windowed block (2 x N)
   float* block_weights = nullptr;  // weights brought to the block's resolution (N)
   std::vector<double> envelope;  // N, for the envelope's first pass
+  std::vector<float> converted;  // pulled from the rate converter before packing
 };
 
 // Decodes one frame from br into the channels' output buffers.

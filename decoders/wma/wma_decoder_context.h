@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tn_wma {
@@ -188,6 +189,13 @@ struct S_WmaDecoderContext {
   // a piece of input waiting for the core, with its flags
   uint64_t piece_time = 0;
   bool piece_has_time = false;
+
+  // PCM wanted from the next init: 0 for the stream's own width, else 16,
+  // 20, 24 or 32 bits; and the width of the PCM being delivered
+  uint32_t wanted_bits = 0;
+  uint32_t pcm_bytes = 2;
+  // why the stream was refused, when a check knew
+  std::string refusal;
 
   ~S_WmaDecoderContext();
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "decoders/wma/asf_parser.h"
 
@@ -45,22 +46,84 @@ void ParseFoldMatrix(const std::vector<uint8_t>& data, uint32_t bytes, std::vect
   if (digits && filled < want) (*out)[filled] = static_cast<int32_t>(negative ? -value : value);
 }
 
+const char* const kDrcNames[4] = {"WM/WMADRCPeakReference", "WM/WMADRCAverageReference", "WM/WMADRCPeakTarget",
+                                   "WM/WMADRCAverageTarget"};
+
+// Which of the four range-control values a name gives (the first pattern
+// that matches wins), or -1.
+int DrcValueIndex(const std::vector<uint8_t>& name, uint32_t name_bytes) {
+  uint32_t v[4] = {};
+  for (int i = 0; i < 4; ++i)
+    if (WmaMatchAttributeName(name.data(), std::min<uint32_t>(name_bytes, static_cast<uint32_t>(name.size())),
+                              kDrcNames[i], v, 4))
+      return i;
+  return -1;
+}
+
+int32_t* DrcTarget(S_WmaDecodeOptions* opt, int index) {
+  int32_t* targets[4] = {&opt->peak_reference, &opt->average_reference, &opt->peak_target, &opt->average_target};
+  return targets[index];
+}
+
+// A value of the extended content description as a number: decimal text
+// (as ffmpeg writes attributes), or a BOOL, DWORD, QWORD or WORD.
+bool DescriptorNumber(const S_WmaExtendedDescriptor& d, int32_t* out) {
+  const std::vector<uint8_t>& v = d.value;
+  const size_t n = std::min<size_t>(d.value_length, v.size());
+  switch (d.value_type) {
+    case 0: {
+      int64_t value = 0;
+      bool negative = false, digits = false;
+      for (size_t i = 0; i + 1 < n; i += 2) {
+        const uint16_t c = static_cast<uint16_t>(v[i] | (v[i + 1] << 8));
+        if (c == 0) break;
+        if (c == '-' && !digits && !negative) {
+          negative = true;
+        } else if (c >= '0' && c <= '9') {
+          value = std::min<int64_t>(value * 10 + (c - '0'), INT32_MAX);
+          digits = true;
+        } else {
+          return false;
+        }
+      }
+      if (!digits) return false;
+      *out = static_cast<int32_t>(negative ? -value : value);
+      return true;
+    }
+    case 2:
+    case 3:
+    case 4:  // a QWORD counts by its low word
+      if (n < 4) return false;
+      *out = static_cast<int32_t>(Get32(v.data()));
+      return true;
+    case 5:
+      if (n < 2) return false;
+      *out = static_cast<int16_t>(v[0] | (v[1] << 8));
+      return true;
+    default:
+      return false;
+  }
+}
+
 void ReadMetadata(S_WmaDecoderContext* ctx, S_WmaDecodeOptions* opt) {
+  // The file-wide values of the extended content description first; the
+  // metadata list's records (which may name the stream) override them.
+  if (ctx->extended_description) {
+    for (const S_WmaExtendedDescriptor& d : ctx->extended_description->descriptors) {
+      const int i = DrcValueIndex(d.name, d.name_length);
+      int32_t value;
+      if (i >= 0 && DescriptorNumber(d, &value)) *DrcTarget(opt, i) = value;
+    }
+  }
   if (!ctx->metadata) return;
   for (const S_WmaMetadataRecord& r : ctx->metadata->records) {
     if (r.stream_number != 0 && r.stream_number != ctx->stream_number) continue;
     uint32_t v[4] = {};
-    static const char* const kDrc[4] = {"WM/WMADRCPeakReference", "WM/WMADRCAverageReference", "WM/WMADRCPeakTarget",
-                                        "WM/WMADRCAverageTarget"};
-    int32_t* targets[4] = {&opt->peak_reference, &opt->average_reference, &opt->peak_target, &opt->average_target};
-    bool done = false;
-    for (int i = 0; i < 4 && !done; ++i) {
-      if (WmaMatchAttributeName(r.name.data(), r.name_length, kDrc[i], v, 4)) {
-        if (r.data.size() >= 4) *targets[i] = static_cast<int32_t>(Get32(r.data.data()));
-        done = true;
-      }
+    const int drc = DrcValueIndex(r.name, r.name_length);
+    if (drc >= 0) {
+      if (r.data.size() >= 4) *DrcTarget(opt, drc) = static_cast<int32_t>(Get32(r.data.data()));
+      continue;
     }
-    if (done) continue;
     if (WmaMatchAttributeName(r.name.data(), r.name_length, "Fold%To%Channels%", v, 3)) {
       ctx->fold_matrix.clear();
       // The matrix folds the stream's channels to at most a handful: a size
@@ -175,6 +238,7 @@ int WmaReaderSelectStream(S_WmaDecoderContext* ctx, int wanted) {
 
 int WmaReaderCheckHeader(S_WmaDecoderContext* ctx) {
   if (!ctx) return kWmaBadArgument;
+  ctx->refusal.clear();
   int rc = AsfReadHeader(ctx, false);
   if (rc != kWmaOk) return rc;
   return RequireFormat(ctx);
@@ -190,6 +254,7 @@ int WmaReaderInit(S_WmaDecoderContext* ctx, uint16_t flags, uint16_t drc, int sk
                   uint32_t rate_arg, S_WmaOutputFormat* out, int wanted) {
   if (!ctx || !out || wanted <= 0) return kWmaBadArgument;
   ctx->wanted_stream = static_cast<int16_t>(wanted);
+  ctx->refusal.clear();
   int rc = AsfReadHeader(ctx, true);
   if (rc != kWmaOk) return rc;
   if ((rc = RequireFormat(ctx)) != kWmaOk) return rc;
@@ -213,7 +278,9 @@ int WmaReaderInit(S_WmaDecoderContext* ctx, uint16_t flags, uint16_t drc, int sk
   o.sample_rate = ctx->sample_rate;
   o.channels = ctx->channels;
   o.channel_mask = ctx->channel_mask;
-  o.bits_per_sample = ctx->valid_bits;
+  // The PCM width asked for, else the stream's own; the container is the
+  // smallest that holds it.
+  o.bits_per_sample = ctx->wanted_bits ? ctx->wanted_bits : ctx->valid_bits;
   o.bytes_per_sample = (o.bits_per_sample + 7) / 8;
   o.reserved = 0;
 
@@ -254,14 +321,19 @@ int WmaReaderInit(S_WmaDecoderContext* ctx, uint16_t flags, uint16_t drc, int sk
 
   uint32_t status = 0;
   int32_t core_rc = WmaCoreInit(ctx->core, &in, &o, &opt, &status);
+  if (core_rc != 0) WmaCoreCheckFormats(&in, &o, &opt, &ctx->refusal);
   if (core_rc < 0) return core_rc;
   if (core_rc != 0) return kWmaFailed;
   ctx->core_status = status;
+  ctx->pcm_bytes = o.bytes_per_sample;
   ctx->options.reset(new (std::nothrow) S_WmaDecodeOptions(opt));
   *out = o;
 
   if (ctx->secret_length) {
-    if (!IsProtectedTypeDrm(ctx)) return kWmaBadProtection;
+    if (!IsProtectedTypeDrm(ctx)) {
+      ctx->refusal = "the content is encrypted";
+      return kWmaBadProtection;
+    }
     ctx->is_protected = true;
   }
   ctx->last_packet = ctx->data_start;
@@ -277,6 +349,31 @@ int WmaReaderInit(S_WmaDecoderContext* ctx, uint16_t flags, uint16_t drc, int sk
   ctx->staging.reset(new (std::nothrow) uint8_t[kStagingSize]);
   if (!ctx->staging) return kWmaInternal;
   return kWmaOk;
+}
+
+int WmaReaderSetPcmBits(S_WmaDecoderContext* ctx, uint32_t bits) {
+  if (!ctx || (bits != 0 && bits != 16 && bits != 20 && bits != 24 && bits != 32)) return kWmaBadArgument;
+  ctx->wanted_bits = bits;
+  return kWmaOk;
+}
+
+std::string WmaReaderFailureText(const S_WmaDecoderContext* ctx, int code) {
+  if (ctx && !ctx->refusal.empty()) return ctx->refusal;
+  switch (code) {
+    case kWmaBadArgument: return "the decoder was called wrongly";
+    case kWmaBadHeader: return "the ASF header is cut short or inconsistent";
+    case kWmaBadObject: return "an ASF object or packet header is malformed";
+    case kWmaNoMemory: return "out of memory while reading the header";
+    case kWmaEnd: return "a header record runs past its object";
+    case kWmaObjectTooShort: return "an ASF object is too short for its own fields";
+    case kWmaBadProtection: return "the content is encrypted";
+    case kWmaProtected: return "the content is protected (DRM)";
+    case kWmaNoDataNow: return "a data packet is cut short";
+    case kWmaInternal: return "the packet walk failed";
+    default:
+      if (code < 0) return "the stream's format is not supported";
+      return "the file is not a WMA version 1 or 2 stream the decoder supports";
+  }
 }
 
 int WmaReaderGetInfo(S_WmaDecoderContext* ctx, S_WmaStreamInfo* info) {
@@ -476,6 +573,7 @@ uint32_t WmaReaderGetPcm(S_WmaDecoderContext* ctx, uint8_t* left, uint8_t* right
                          uint32_t most, int64_t* time) {
   if (!ctx || !left || !ctx->core || ctx->core_status != kCorePcmReady) return 0;
   const uint32_t nch = ctx->channels;
+  const uint32_t bytes = ctx->pcm_bytes;
   bool split = right && nch > 1 && right != left + buffer_size;
   if (split) most /= 2;
   uint32_t got = 0, status = ctx->core_status;
@@ -493,8 +591,8 @@ uint32_t WmaReaderGetPcm(S_WmaDecoderContext* ctx, uint8_t* left, uint8_t* right
   if (split) {
     // Left samples stay in place, right ones go to their own buffer.
     for (uint32_t i = 0; i < got; ++i) {
-      std::memcpy(right + 2 * i, left + 4 * i + 2, 2);
-      std::memmove(left + 2 * i, left + 4 * i, 2);
+      std::memcpy(right + bytes * i, left + 2 * bytes * i + bytes, bytes);
+      std::memmove(left + bytes * i, left + 2 * bytes * i, bytes);
     }
   }
   if (time) *time = t;

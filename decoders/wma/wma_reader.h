@@ -3,6 +3,7 @@
 // stream, steps through the data packets and payloads, feeds the decoder
 // core and hands out PCM. All over one S_WmaDecoderContext.
 #include <cstdint>
+#include <string>
 
 #include "decoders/wma/wav_file_handle.h"
 #include "decoders/wma/wma_core_decoder.h"
@@ -47,6 +48,11 @@ int WmaReaderCheckHeader(S_WmaDecoderContext* context);
 int WmaReaderGetStreamCount(S_WmaDecoderContext* context, uint16_t* count);
 int WmaReaderInit(S_WmaDecoderContext* context, uint16_t option_flags, uint16_t drc_setting, int skip_last_packet,
                   uint32_t channel_mask, uint32_t output_rate, S_WmaOutputFormat* output, int wanted);
+// The PCM width the next WmaReaderInit asks for: 0 for the stream's own
+// (16 bits for versions 1 and 2), else 16, 20, 24 or 32 bits, in the smallest
+// container that holds them (20 bits left-justified in 3 bytes). Option
+// 0x0040 still makes 16 bits. 2 for any other width.
+int WmaReaderSetPcmBits(S_WmaDecoderContext* context, uint32_t bits);
 int WmaReaderGetInfo(S_WmaDecoderContext* context, S_WmaStreamInfo* info);
 int WmaReaderGetContentDescription(S_WmaDecoderContext* context, const S_WmaContentDescription** out);
 int WmaReaderGetExtendedContentDescription(S_WmaDecoderContext* context,
@@ -55,10 +61,13 @@ int WmaReaderGetExtendedContentDescription(S_WmaDecoderContext* context,
 int WmaReaderSeek(S_WmaDecoderContext* context, uint32_t time_ms, uint32_t* found_ms);
 // One decode step: 0, 6 (end), 1 (core failure) or a packet-level code.
 int WmaReaderDecode(S_WmaDecoderContext* context, uint32_t* frames_ready);
-// Frames delivered (16-bit, interleaved unless a separate right buffer is given).
+// Frames delivered in the format init reported (interleaved unless a separate
+// right buffer is given).
 uint32_t WmaReaderGetPcm(S_WmaDecoderContext* context, uint8_t* left, uint8_t* right, uint32_t buffer_size,
                          uint32_t most, int64_t* time);
 void WmaReaderDestroy(S_WmaDecoderContext** context);
+// Why a step failed with `code`, in words for the user.
+std::string WmaReaderFailureText(const S_WmaDecoderContext* context, int code);
 
 // The packet state machine: runs until a payload of the stream is ready.
 int WmaReaderStepPacket(S_WmaDecoderContext* context);

@@ -11,6 +11,7 @@
 
 #include "decoders/wma/wav_file_handle.h"
 #include "decoders/wma/wma_reader.h"
+#include "platform/message_sink.h"
 
 namespace tn_wma {
 
@@ -61,6 +62,12 @@ int Notice(int (*notice)(void*, const uint8_t*, uint32_t, const S_WmaPcmBlockInf
 }
 
 bool StopAnswer(int answer) { return answer == 16 || answer == 17; }
+
+// A stream the decoder will not take: the user learns why.
+int Refuse(const std::string& reason, int code) {
+  tn::ShowMessage("WMA decoder", ("The WMA stream is refused: " + reason + ".").c_str(), tn::kMbOk | tn::kMbIconError);
+  return code;
+}
 
 }  // namespace
 
@@ -127,9 +134,9 @@ int RunWmaDecode(S_WmaInputSource* input, S_WmaPcmSink* sink, const S_WmaConvers
   if (rc == kWmaOk) rc = WmaReaderGetStreamCount(ctx, &streams);
   if (rc == kWmaOk) rc = WmaReaderInit(ctx, 0, 0, 0, 0, 0, &out, 1);
   if (rc == kWmaOk) rc = WmaReaderGetInfo(ctx, &info);
-  if (rc != kWmaOk) return rc;
-  if (streams > 1) return kWmaFailed;
-  if (info.is_protected) return kWmaProtected;
+  if (rc != kWmaOk) return Refuse(WmaReaderFailureText(ctx, rc), rc);
+  if (streams > 1) return Refuse("the file has " + std::to_string(streams) + " audio streams", kWmaFailed);
+  if (info.is_protected) return Refuse(WmaReaderFailureText(ctx, kWmaProtected), kWmaProtected);
 
   S_WavFormat format = WmaBuildOutputFormat(out);
   if (format.block_align == 0 || format.bits_per_sample != 16) return kWmaFailed;
@@ -210,7 +217,7 @@ int RunWmaDecode(S_WmaInputSource* input, S_WmaPcmSink* sink, const S_WmaConvers
   }
   if (result == kWmaOk && gathered && !write_block(gathered)) result = -1;
   if (sink->end_notice) sink->end_notice(sink->user);
-  if (result == kWmaOk && written_frames == 0) result = kWmaFailed;  // a stream that yields nothing
+  if (result == kWmaOk && written_frames == 0) result = Refuse("it holds no audio that decodes", kWmaFailed);
   if (result == kWmaOk && (std::fflush(wav->file) != 0 || std::ferror(wav->file))) result = -1;
   CloseWavFile(wav.get());
   if (result != kWmaOk) return result;

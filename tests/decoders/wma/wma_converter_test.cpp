@@ -122,6 +122,14 @@ std::vector<uint8_t> Metadata(const std::vector<std::pair<std::string, std::vect
 size_t DataStart(const std::vector<uint8_t>& f) { return static_cast<size_t>(Get64(f, 16)) + 50; }
 uint32_t PacketSize(const std::vector<uint8_t>& f) { return Get32(f, FindObject(f, kAsfFilePropertiesObject) + 24 + 72); }
 
+S_Pcm ConvertOk(const std::string& in, const std::string& out) {
+  S_Pcm pcm;
+  C_WmaWavConverter conv;
+  EXPECT_EQ(conv.Convert(in.c_str(), out.c_str(), nullptr), 1);
+  EXPECT_TRUE(ReadWav(out, &pcm));
+  return pcm;
+}
+
 TEST_F(WmaConversion, PatchedHeadersGiveTheirCodes) {
   struct S_Patch {
     const char* name;
@@ -188,8 +196,43 @@ TEST_F(WmaConversion, PatchedHeadersGiveTheirCodes) {
     }
     std::string out = dir.file(std::string(p.name) + ".wav");
     C_WmaWavConverter conv;
+    tn_test::RecordingSink sink;
     EXPECT_EQ(conv.Convert(path.c_str(), out.c_str(), nullptr), 0);
     EXPECT_FALSE(tn_test::FileExists(out));
+    // The refusal names its reason.
+    ASSERT_EQ(sink.messages().size(), 1u);
+    EXPECT_NE(sink.messages()[0].text.find("refused: "), std::string::npos) << sink.messages()[0].text;
+  }
+}
+
+// Windows Media encoders leave a compressed format's bits per sample at 0:
+// such a record reads as 16 bits; any other width is refused by name.
+TEST_F(WmaConversion, FormatRecordBitsPerSample) {
+  S_Pcm base = ConvertOk(Base(), dir.file("base.wav"));
+  struct S_Case {
+    uint16_t bits;
+    bool decodes;
+  } cases[] = {{0, true}, {16, true}, {24, false}, {8, false}};
+  for (const S_Case& c : cases) {
+    SCOPED_TRACE(c.bits);
+    std::vector<uint8_t> f = s_base;
+    Put16(f, FindObject(f, kAsfStreamPropertiesObject) + 78 + 14, c.bits);
+    std::string path = Write("bits.wma", f), out = dir.file("bits.wav");
+    tn_test::RecordingSink sink;
+    C_WmaWavConverter conv;
+    ASSERT_EQ(conv.Convert(path.c_str(), out.c_str(), nullptr), c.decodes ? 1 : 0);
+    if (c.decodes) {
+      S_Pcm pcm;
+      ASSERT_TRUE(ReadWav(out, &pcm));
+      EXPECT_EQ(pcm.samples, base.samples);
+      EXPECT_TRUE(sink.messages().empty());
+      std::remove(out.c_str());
+    } else {
+      EXPECT_FALSE(tn_test::FileExists(out));
+      ASSERT_EQ(sink.messages().size(), 1u);
+      EXPECT_NE(sink.messages()[0].text.find(std::to_string(c.bits) + " bits per sample"), std::string::npos)
+          << sink.messages()[0].text;
+    }
   }
 }
 
@@ -258,13 +301,6 @@ TEST_F(WmaConversion, StreamWithoutPayloadsIsAFailure) {
   EXPECT_FALSE(tn_test::FileExists(out));
 }
 
-S_Pcm ConvertOk(const std::string& in, const std::string& out) {
-  S_Pcm pcm;
-  C_WmaWavConverter conv;
-  EXPECT_EQ(conv.Convert(in.c_str(), out.c_str(), nullptr), 1);
-  EXPECT_TRUE(ReadWav(out, &pcm));
-  return pcm;
-}
 
 TEST_F(WmaConversion, PresentationTimesBeforeThePrerollStillDecode) {
   S_Pcm base = ConvertOk(Base(), dir.file("base.wav"));

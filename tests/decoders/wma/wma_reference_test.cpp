@@ -98,10 +98,10 @@ TEST_F(WmaReference, MatchesFfmpegAtOffsetZero) {
     EXPECT_EQ(ours.rate, c.rate);
     std::vector<double> ref = FfmpegDecode(wma, dir.file("ref.f32"));
     ASSERT_FALSE(ref.empty());
-    // Sample k of ours is sample k of ffmpeg's; ffmpeg also flushes the last
-    // overlap tail at the end of the stream, one frame more.
+    // Sample k of ours is sample k of ffmpeg's, to the last frame's overlap
+    // tail at the end of the stream.
     size_t ref_frames = ref.size() / c.channels;
-    EXPECT_EQ(ours.frames() + facts.frame_len, ref_frames);
+    EXPECT_EQ(ours.frames(), ref_frames);
     std::ostringstream figure;
     if (!facts.noise) {
       // What is left is the rounding to 16 bits (about 83.5 dB here): a
@@ -111,8 +111,6 @@ TEST_F(WmaReference, MatchesFfmpegAtOffsetZero) {
       figure << "SNR " << snr << " dB";
     } else {
       double worst = 0;
-      // Over the same span: ffmpeg's extra last frame ends abruptly, which
-      // would spread energy into every band.
       ref.resize(ours.samples.size());
       for (int ch = 0; ch < c.channels; ++ch) {
         std::vector<double> a = BandEnergyDb(ours.samples, c.channels, ch, c.rate);
@@ -150,7 +148,7 @@ TEST_F(WmaReference, QuietStreamWithSmallGainsMatches) {
   S_Pcm ours;
   ASSERT_TRUE(ReadWav(wav, &ours));
   std::vector<double> ref = FfmpegDecode(wma, dir.file("ref.f32"));
-  ASSERT_GT(ref.size(), ours.samples.size());
+  ASSERT_EQ(ref.size(), ours.samples.size());
   // The signal is so quiet that 16-bit rounding rules the error: it must stay
   // at that of rounding (rms 0.29 of a step) and never reach two steps.
   double e = 0, worst = 0;

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <memory>
+
+#include "decoders/wma/wma_reader.h"
 #include "tests/support/test_support.h"
 
 namespace wma_test {
@@ -32,29 +35,112 @@ std::vector<int16_t> MakeSignal(int rate, int channels, double seconds, double a
   return s;
 }
 
-bool EncodeWma(const std::string& dir, const std::string& name, const std::string& codec, int rate, int channels,
-               const std::string& bitrate, double seconds, double amplitude) {
+std::vector<int16_t> MakeBandSignal(int rate, int channels, double seconds, double top_hz, double amplitude) {
+  size_t frames = static_cast<size_t>(seconds * rate);
+  std::vector<int16_t> s(frames * channels);
+  for (size_t i = 0; i < frames; ++i) {
+    double t = static_cast<double>(i) / rate;
+    for (int c = 0; c < channels; ++c) {
+      double f0 = 80.0 + 40.0 * c;
+      double chirp = std::sin(2 * M_PI * (f0 * t + (top_hz - f0) * t * t / (2 * seconds)));
+      double tone = std::sin(2 * M_PI * (440.0 + 170.0 * c) * t) + 0.5 * std::sin(2 * M_PI * (0.6 * top_hz + 37.0 * c) * t);
+      s[i * channels + c] = static_cast<int16_t>(std::lround(amplitude * (0.6 * chirp + 0.4 * tone) * 32767.0));
+    }
+  }
+  return s;
+}
+
+bool EncodeWmaSamples(const std::string& dir, const std::string& name, const std::string& codec, int rate,
+                      int channels, const std::string& bitrate, const std::vector<int16_t>& samples,
+                      const std::string& extra) {
   std::string wav = dir + "/" + name + ".src.wav";
-  if (!tn_test::WriteWav16(wav, MakeSignal(rate, channels, seconds, amplitude), channels, rate)) return false;
+  if (!tn_test::WriteWav16(wav, samples, channels, rate)) return false;
   std::string cmd = "ffmpeg -nostdin -v error -y -i " + Quote(wav) + " -c:a " + codec + " -b:a " + bitrate + " " +
-                    Quote(dir + "/" + name + ".wma");
+                    extra + " " + Quote(dir + "/" + name + ".wma");
   bool ok = tn_test::Run(cmd) == 0;
   std::remove(wav.c_str());
   return ok;
 }
 
-std::vector<double> FfmpegDecode(const std::string& wma, const std::string& scratch) {
-  std::vector<double> out;
-  if (tn_test::Run("ffmpeg -nostdin -v error -y -i " + Quote(wma) + " -f f32le " + Quote(scratch)) != 0) return out;
-  std::vector<uint8_t> b = tn_test::ReadFileBytes(scratch);
-  out.resize(b.size() / 4);
+bool EncodeWma(const std::string& dir, const std::string& name, const std::string& codec, int rate, int channels,
+               const std::string& bitrate, double seconds, double amplitude) {
+  return EncodeWmaSamples(dir, name, codec, rate, channels, bitrate, MakeSignal(rate, channels, seconds, amplitude));
+}
+
+namespace {
+
+std::vector<double> ReadFloats(const std::string& path) {
+  std::vector<uint8_t> b = tn_test::ReadFileBytes(path);
+  std::vector<double> out(b.size() / 4);
   for (size_t i = 0; i < out.size(); ++i) {
     float f;
     std::memcpy(&f, b.data() + 4 * i, 4);
     out[i] = static_cast<double>(f) * 32768.0;
   }
-  std::remove(scratch.c_str());
+  std::remove(path.c_str());
   return out;
+}
+
+}  // namespace
+
+std::vector<double> FfmpegDecode(const std::string& wma, const std::string& scratch) {
+  if (tn_test::Run("ffmpeg -nostdin -v error -y -i " + Quote(wma) + " -f f32le " + Quote(scratch)) != 0) return {};
+  return ReadFloats(scratch);
+}
+
+std::vector<double> FfmpegSoxDecode(const std::string& wma, int rate, const std::string& scratch) {
+  const std::string wav = scratch + ".wav";
+  bool ok = tn_test::Run("ffmpeg -nostdin -v error -y -i " + Quote(wma) + " -c:a pcm_f32le " + Quote(wav)) == 0 &&
+            tn_test::Run("sox " + Quote(wav) + " -t raw -e floating-point -b 32 " + Quote(scratch) + " rate -v " +
+                         std::to_string(rate)) == 0;
+  std::remove(wav.c_str());
+  return ok ? ReadFloats(scratch) : std::vector<double>{};
+}
+
+S_ReaderRun DecodeThroughReader(const std::string& wma, uint16_t flags, uint16_t drc_setting, uint32_t output_rate,
+                                uint32_t bits, int64_t mask) {
+  S_ReaderRun run;
+  std::FILE* file = std::fopen(wma.c_str(), "rb");
+  if (!file) return run;
+  auto input = std::make_unique<tn_wma::S_WmaInputSource>();
+  tn_wma::S_WmaDecoderContext* ctx = nullptr;
+  tn_wma::S_WmaOutputFormat out;
+  if (tn_wma::InitWmaFileSource(input.get(), file) && tn_wma::WmaReaderCreate(&ctx, input.get()) == 0 &&
+      tn_wma::WmaReaderCheckHeader(ctx) == 0 && tn_wma::WmaReaderSetPcmBits(ctx, bits) == 0) {
+    const uint32_t mask_argument = mask < 0 ? ctx->channel_mask : static_cast<uint32_t>(mask);
+    run.init = tn_wma::WmaReaderInit(ctx, flags, drc_setting, 0, mask_argument, output_rate, &out, 1);
+  }
+  if (run.init == 0) {
+    run.rate = out.sample_rate;
+    run.channels = out.channels;
+    run.bits = out.bits_per_sample;
+    run.bytes = out.bytes_per_sample;
+    std::vector<uint8_t> buffer(8192);
+    const uint32_t frame = run.channels * run.bytes;
+    for (;;) {
+      uint32_t frames = 0;
+      run.end = tn_wma::WmaReaderDecode(ctx, &frames);
+      if (run.end != 0) break;
+      while (frames > 0) {
+        uint32_t got = tn_wma::WmaReaderGetPcm(ctx, buffer.data(), nullptr, static_cast<uint32_t>(buffer.size()),
+                                               std::min<uint32_t>(frames, 8192 / frame), nullptr);
+        if (got == 0) break;
+        run.pcm.insert(run.pcm.end(), buffer.begin(), buffer.begin() + got * frame);
+        frames -= std::min(frames, got);
+      }
+    }
+    // A little-endian container, its valid bits at the top, to 16-bit units.
+    const int width = static_cast<int>(8 * run.bytes);
+    for (size_t i = 0; i + run.bytes <= run.pcm.size(); i += run.bytes) {
+      uint32_t top = 0;
+      for (uint32_t k = 0; k < run.bytes; ++k) top |= static_cast<uint32_t>(run.pcm[i + k]) << (32 - width + 8 * k);
+      const int32_t value = static_cast<int32_t>(top) >> (32 - width);
+      run.samples.push_back(std::ldexp(static_cast<double>(value), 16 - width));
+    }
+  }
+  tn_wma::WmaReaderDestroy(&ctx);
+  std::fclose(file);
+  return run;
 }
 
 bool ReadWav(const std::string& path, S_Pcm* pcm) {
