@@ -7,14 +7,9 @@
 #include <cstring>
 
 #include "decoders/wma/wma_core_internal.h"
+#include "decoders/wma/wma_simd.h"
 #include "decoders/wma/wma_tables.h"
 
-// The transform and window loops have an AVX2 version, picked at run time.
-#if defined(__x86_64__) && !defined(__clang__)
-#define TN_WMA_HOT __attribute__((target_clones("avx2", "default")))
-#else
-#define TN_WMA_HOT
-#endif
 
 namespace tn_wma {
 

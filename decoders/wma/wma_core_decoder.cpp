@@ -539,9 +539,9 @@ uint32_t ReleaseSamples(S_WmaCoreDecoder* d, uint32_t n) {
     return n - skip;
   }
   // Cannot fail: everything ready before was pulled, and n fits.
-  if (!d->rate.Push(ch, n - skip)) return 0;
+  const bool pushed = d->rate.Push(ch, n - skip);
   ShiftOutput(d);
-  return d->rate.Available();
+  return pushed ? d->rate.Available() : 0;
 }
 
 // The frame's first N samples (N / 2 at half rate) are final now; the
@@ -737,9 +737,9 @@ int32_t WmaCoreGetPcm(S_WmaCoreDecoder* d, uint32_t most, uint32_t* delivered, u
   if (!d->initialised || d->status != kCorePcmReady) return kCoreBadState;
   const int nch = d->p.channels;
   const uint32_t frame_bytes = d->out_bytes * static_cast<uint32_t>(nch);
-  const uint32_t ready = d->resample ? d->rate.Available() : d->ready_end - d->read_pos;
   if (!d->resample && (d->read_pos > d->ready_end || d->ready_end > static_cast<uint32_t>(d->p.frame_len)))
     return kCoreFail;
+  const uint32_t ready = d->resample ? d->rate.Available() : d->ready_end - d->read_pos;
   uint32_t n = std::min({most, ready, 32767u, buffer_size / frame_bytes});
   if (time) *time = d->has_time ? d->stamp + d->since_stamp * 10000000 / d->out_rate : 0;
   if (d->resample) {

@@ -6,6 +6,8 @@
 #include <new>
 #include <numeric>
 
+#include "decoders/wma/wma_simd.h"
+
 namespace tn_wma {
 
 namespace {
@@ -56,40 +58,78 @@ inline float Sum8(const v8sf& v) {
   return ((v[0] + v[4]) + (v[1] + v[5])) + ((v[2] + v[6]) + (v[3] + v[7]));
 }
 
-// n is a multiple of 8.
-float Dot(const float* __restrict c, const float* __restrict x, int n) {
-  v8sf a = {}, b = {}, k, v;
-  int i = 0;
-  for (; i + 16 <= n; i += 16) {
-    Load8(k, c + i);
-    Load8(v, x + i);
-    a += k * v;
-    Load8(k, c + i + 8);
-    Load8(v, x + i + 8);
-    b += k * v;
-  }
-  if (i < n) {
-    Load8(k, c + i);
-    Load8(v, x + i);
-    a += k * v;
-  }
-  a += b;
-  return Sum8(a);
-}
-
-void Dot2(const float* __restrict c, const float* __restrict x, const float* __restrict y, int n, float* rx,
-          float* ry) {
+// One output sample per channel: the taps (n, a multiple of 8) against the
+// input from x on (and from y on for a second channel).
+inline void Dot(const float* __restrict c, const float* __restrict x, const float* __restrict y, int n, float* rx,
+                float* ry) {
   v8sf a = {}, b = {}, k, v;
   for (int i = 0; i < n; i += 8) {
     Load8(k, c + i);
     Load8(v, x + i);
     a += k * v;
-    Load8(v, y + i);
-    b += k * v;
+    if (y) {
+      Load8(v, y + i);
+      b += k * v;
+    }
   }
   *rx = Sum8(a);
-  *ry = Sum8(b);
+  if (y) *ry = Sum8(b);
 }
+
+// The same between two tabulated phases, blended by frac: the sums against
+// both rows, then blended (the rows themselves are never blended).
+inline void DotBlend(const float* __restrict c, const float* __restrict d, float frac, const float* __restrict x,
+                     const float* __restrict y, int n, float* rx, float* ry) {
+  v8sf a = {}, a2 = {}, b = {}, b2 = {}, k, k2, v;
+  for (int i = 0; i < n; i += 8) {
+    Load8(k, c + i);
+    Load8(k2, d + i);
+    Load8(v, x + i);
+    a += k * v;
+    a2 += k2 * v;
+    if (y) {
+      Load8(v, y + i);
+      b += k * v;
+      b2 += k2 * v;
+    }
+  }
+  const float sa = Sum8(a);
+  *rx = sa + frac * (Sum8(a2) - sa);
+  if (y) {
+    const float sb = Sum8(b);
+    *ry = sb + frac * (Sum8(b2) - sb);
+  }
+}
+
+}  // namespace
+
+// The converter's inner loop, n outputs.
+TN_WMA_HOT void C_WmaRateConverter::Run(float* const* out, uint32_t n) {
+  const float* x = history_[0].data();
+  const float* y = channels_ == 2 ? history_[1].data() : nullptr;
+  float spare = 0;
+  float* right = y ? out[1] : &spare;
+  for (uint32_t k = 0; k < n; ++k) {
+    const size_t first = static_cast<size_t>(in_pos_ - taps_ / 2 + 1 - start_);
+    float* r = y ? right + k : right;
+    if (!interpolated_) {
+      Dot(table_.data() + static_cast<size_t>(phase_) * taps_, x + first, y ? y + first : nullptr, taps_, &out[0][k], r);
+    } else {
+      const uint64_t at = phase_ * phase_scale_;
+      const float* row = table_.data() + static_cast<size_t>(at >> 32) * taps_;
+      DotBlend(row, row + taps_, static_cast<float>(static_cast<uint32_t>(at) * 0x1p-32), x + first,
+               y ? y + first : nullptr, taps_, &out[0][k], r);
+    }
+    in_pos_ += step_whole_;
+    phase_ += step_part_;
+    if (phase_ >= up_) {
+      phase_ -= up_;
+      ++in_pos_;
+    }
+  }
+}
+
+namespace {
 
 }  // namespace
 
@@ -131,10 +171,10 @@ bool C_WmaRateConverter::Init(uint32_t up, uint32_t down, double offset, int cha
   const uint32_t rows = interpolated_ ? phases_ + 1 : phases_;
   try {
     table_.assign(static_cast<size_t>(rows) * taps_, 0.0f);
-    blend_.assign(static_cast<size_t>(taps_), 0.0f);
-    // Input kept: what the next output needs, a pushed block, the end's
-    // padding and the step of one output.
-    capacity_ = max_push + 2 * static_cast<uint32_t>(taps_) + 2 * (step_whole_ + 2) + 8;
+    // Input kept: what the next output needs, two pushed blocks (one may
+    // still wait for a caller who pulled too little), the end's padding and
+    // the step of one output.
+    capacity_ = 2 * max_push + 2 * static_cast<uint32_t>(taps_) + 2 * (step_whole_ + 2) + 8;
     for (int c = 0; c < channels; ++c) history_[c].assign(capacity_, 0.0f);
   } catch (const std::bad_alloc&) {
     return false;
@@ -203,35 +243,9 @@ uint32_t C_WmaRateConverter::Available() const {
   return static_cast<uint32_t>(std::min<uint64_t>(n, 0xFFFFFFFFu));
 }
 
-const float* C_WmaRateConverter::Row(uint32_t phase, float* scratch) const {
-  if (!interpolated_) return table_.data() + static_cast<size_t>(phase) * taps_;
-  const uint64_t at = phase * phase_scale_;
-  const uint32_t row = static_cast<uint32_t>(at >> 32);
-  const float frac = static_cast<float>(static_cast<uint32_t>(at) * 0x1p-32);
-  const float* a = table_.data() + static_cast<size_t>(row) * taps_;
-  const float* b = a + taps_;
-  for (int t = 0; t < taps_; ++t) scratch[t] = a[t] + frac * (b[t] - a[t]);
-  return scratch;
-}
-
 void C_WmaRateConverter::Pull(float* const* out, uint32_t n) {
   n = std::min(n, Available());
-  float* scratch = blend_.data();
-  for (uint32_t k = 0; k < n; ++k) {
-    const float* row = Row(phase_, scratch);
-    const size_t first = static_cast<size_t>(in_pos_ - taps_ / 2 + 1 - start_);
-    if (channels_ == 2) {
-      Dot2(row, history_[0].data() + first, history_[1].data() + first, taps_, &out[0][k], &out[1][k]);
-    } else {
-      out[0][k] = Dot(row, history_[0].data() + first, taps_);
-    }
-    in_pos_ += step_whole_;
-    phase_ += step_part_;
-    if (phase_ >= up_) {
-      phase_ -= up_;
-      ++in_pos_;
-    }
-  }
+  Run(out, n);
   produced_ += n;
 }
 

@@ -39,7 +39,7 @@ class C_WmaRateConverter {
   bool Interpolated() const { return interpolated_; }
 
  private:
-  const float* Row(uint32_t phase, float* scratch) const;
+  void Run(float* const* out, uint32_t n);
 
   uint32_t up_ = 1, down_ = 1;
   uint32_t step_whole_ = 1, step_part_ = 0;  // down = whole x up + part
@@ -50,7 +50,6 @@ class C_WmaRateConverter {
   uint32_t phases_ = 0;  // table rows: up (exact), or phases + 1 (interpolated)
   uint64_t phase_scale_ = 0;  // interpolated: phases x 2^32 / up
   std::vector<float> table_;  // rows of taps_ coefficients
-  std::vector<float> blend_;  // an interpolated row
 
   std::vector<float> history_[kMaxChannels];
   int64_t start_ = 0;  // input index of history_[c][0]

@@ -4,15 +4,23 @@
 // rate in kbit/s: 128 codes every coefficient, 24 fills the upper bands with
 // substituted noise. The counter "ffmpeg_over_ours" is ffmpeg's net time
 // divided by ours: 1 or more means we are at least as fast.
+//
+// BM_WmaRateVersusFfmpeg: the same 128 kbit/s file decoded to another output
+// rate inside the decoder (option 0x0004, the argument in Hz; 0 asks for
+// half-rate decoding back to 44.1 kHz, option 0x0010), the raw PCM written to
+// a file, against "ffmpeg -ar" doing the same in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "decoders/wma/wma_reader.h"
 #include "decoders/wma/wma_wav_converter.h"
 
 namespace {
@@ -102,5 +110,71 @@ void BM_WmaVersusFfmpeg(benchmark::State& state) {
   state.counters["ffmpeg_over_ours_min"] = (theirs_min - startup_min) / ours_min;
 }
 BENCHMARK(BM_WmaVersusFfmpeg)->Arg(128)->Arg(24)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Decodes through the file decoder interface with the given options and
+// writes the PCM to out; false on any failure.
+bool DecodeAtRate(const std::string& wma, const std::string& out, uint16_t flags, uint32_t rate) {
+  std::FILE* in = std::fopen(wma.c_str(), "rb");
+  std::FILE* pcm = std::fopen(out.c_str(), "wb");
+  bool ok = in && pcm;
+  auto input = std::make_unique<tn_wma::S_WmaInputSource>();
+  tn_wma::S_WmaDecoderContext* ctx = nullptr;
+  tn_wma::S_WmaOutputFormat format;
+  ok = ok && tn_wma::InitWmaFileSource(input.get(), in) && tn_wma::WmaReaderCreate(&ctx, input.get()) == 0 &&
+       tn_wma::WmaReaderCheckHeader(ctx) == 0 && tn_wma::WmaReaderInit(ctx, flags, 0, 0, 0, rate, &format, 1) == 0;
+  std::vector<uint8_t> buffer(8192);
+  const uint32_t frame = ok ? format.channels * format.bytes_per_sample : 1;
+  int rc = 0;
+  while (ok && (rc = tn_wma::WmaReaderDecode(ctx, &rate)) == 0) {
+    for (uint32_t frames = rate; frames > 0;) {
+      const uint32_t got = tn_wma::WmaReaderGetPcm(ctx, buffer.data(), nullptr, 8192, frames, nullptr);
+      if (got == 0) break;
+      ok = std::fwrite(buffer.data(), frame, got, pcm) == got;
+      frames -= std::min(frames, got);
+    }
+  }
+  tn_wma::WmaReaderDestroy(&ctx);
+  if (in) std::fclose(in);
+  if (pcm) ok = std::fclose(pcm) == 0 && ok;
+  return ok && rc == tn_wma::kWmaEnd;
+}
+
+void BM_WmaRateVersusFfmpeg(benchmark::State& state) {
+  const S_Files& f = Files(128);
+  if (!f.ok) {
+    state.SkipWithError("ffmpeg could not make the test file");
+    return;
+  }
+  const uint32_t rate = static_cast<uint32_t>(state.range(0));
+  const uint16_t flags = rate ? 0x0004 : 0x0010;
+  const std::string ar = " -ar " + std::to_string(rate ? rate : 44100);
+  double ours = 0, theirs = 0, startup = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    if (!DecodeAtRate(f.wma, f.pcm, flags, rate)) state.SkipWithError("decoding failed");
+    auto t1 = std::chrono::steady_clock::now();
+    Run("ffmpeg -nostdin -v error -y -i " + f.wma + ar + " -f s16le " + f.pcm);
+    auto t2 = std::chrono::steady_clock::now();
+    Run("ffmpeg -nostdin -v error -y -i " + f.tiny + ar + " -f s16le " + f.pcm);
+    auto t3 = std::chrono::steady_clock::now();
+    ours += Seconds(t0, t1);
+    theirs += Seconds(t1, t2);
+    startup += Seconds(t2, t3);
+    state.SetIterationTime(Seconds(t0, t1));
+  }
+  double n = static_cast<double>(state.iterations());
+  double net = (theirs - startup) / n;
+  state.counters["ours_ms"] = 1000 * ours / n;
+  state.counters["ffmpeg_net_ms"] = 1000 * net;
+  state.counters["ffmpeg_over_ours"] = net / (ours / n);
+}
+BENCHMARK(BM_WmaRateVersusFfmpeg)
+    ->Arg(48000)
+    ->Arg(22050)
+    ->Arg(11111)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The ASF parser with the decoder behind it, from memory. The first byte
 // picks the mode: odd, the input is a whole file; even, the input becomes
 // the data packets behind a valid header whose stream format comes from the
-// next bytes, so the packet walk and the decoder are reached at once.
+// next bytes, so the packet walk and the decoder are reached at once. Its
+// bit 1 seeks to the middle first; bits 2-4 pick the output options (rate
+// conversion, half-rate decoding, wide PCM).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -128,10 +130,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   S_WmaDecoderContext* ctx = nullptr;
   if (WmaReaderCreate(&ctx, input.get()) != 0) return 0;
+  struct S_Options {
+    uint16_t flags;
+    uint32_t rate, bits;
+  };
+  static const S_Options kOptions[8] = {{0, 0, 0},      {0x0010, 0, 0},     {0x0008, 0, 24}, {0x0004, 48000, 0},
+                                        {0x0004, 11111, 20}, {0x0020, 0, 0}, {0x0014, 12000, 0}, {0x0002, 0, 24}};
+  const S_Options& o = kOptions[(data[0] >> 2) & 7];
   S_WmaOutputFormat out;
   uint16_t streams = 0;
   if (WmaReaderCheckHeader(ctx) == 0 && WmaReaderGetStreamCount(ctx, &streams) == 0 &&
-      WmaReaderInit(ctx, 0, 0, 0, 0, 0, &out, 1) == 0) {
+      WmaReaderSetPcmBits(ctx, o.bits) == 0 && WmaReaderInit(ctx, o.flags, 2, 0, 0, o.rate, &out, 1) == 0) {
     std::vector<uint8_t> pcm(8192);
     if (data[0] & 2) {
       uint32_t found = 0;
