@@ -217,7 +217,9 @@ int RunWmaDecode(S_WmaInputSource* input, S_WmaPcmSink* sink, const S_WmaConvers
   }
   if (result == kWmaOk && gathered && !write_block(gathered)) result = -1;
   if (sink->end_notice) sink->end_notice(sink->user);
-  if (result == kWmaOk && written_frames == 0) result = Refuse("it holds no audio that decodes", kWmaFailed);
+  // A stream that yields nothing.
+  if (result == kWmaOk && written_frames == 0)
+    result = stopped ? kWmaFailed : Refuse("it holds no audio that decodes", kWmaFailed);
   if (result == kWmaOk && (std::fflush(wav->file) != 0 || std::ferror(wav->file))) result = -1;
   CloseWavFile(wav.get());
   if (result != kWmaOk) return result;

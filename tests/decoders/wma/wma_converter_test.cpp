@@ -250,8 +250,11 @@ TEST_F(WmaConversion, DrmProtectedContentIsRefusedWithoutOutput) {
     EXPECT_EQ(WmaReaderDecode(o.ctx, &frames), kWmaProtected);
   }
   std::string out = dir.file("drm.wav");
+  tn_test::RecordingSink sink;
   EXPECT_EQ(DecodeWmaFile(path.c_str(), out.c_str(), nullptr, nullptr), kWmaProtected);
   EXPECT_FALSE(tn_test::FileExists(out));
+  ASSERT_EQ(sink.messages().size(), 1u);
+  EXPECT_NE(sink.messages()[0].text.find("protected"), std::string::npos);
 }
 
 TEST_F(WmaConversion, TwoAudioStreamsAreCountedAndRefused) {
@@ -273,8 +276,11 @@ TEST_F(WmaConversion, TwoAudioStreamsAreCountedAndRefused) {
     EXPECT_EQ(second.ctx->channels, 1);
   }
   C_WmaWavConverter conv;
+  tn_test::RecordingSink sink;
   EXPECT_EQ(conv.Convert(path.c_str(), dir.file("two.wav").c_str(), nullptr), 0);
   EXPECT_FALSE(tn_test::FileExists(dir.file("two.wav")));
+  ASSERT_EQ(sink.messages().size(), 1u);
+  EXPECT_NE(sink.messages()[0].text.find("2 audio streams"), std::string::npos);
 }
 
 TEST_F(WmaConversion, TruncatedPacketsFailWithoutOutput) {
@@ -323,6 +329,34 @@ TEST_F(WmaConversion, DamagedBitstreamDecodesOnAfterTheDamage) {
   S_Pcm damaged = ConvertOk(Write("damaged.wma", f), dir.file("damaged.wav"));
   EXPECT_GE(damaged.frames() + 12 * 2048, base.frames());
   EXPECT_LE(damaged.frames(), base.frames());
+}
+
+// The end of the input makes the last frame's overlap tail ready once, as
+// one more announcement of frames; then every step reports the end.
+TEST_F(WmaConversion, EndOfStreamDeliversTheTailOnce) {
+  S_Opened o(Base());
+  ASSERT_EQ(o.init, 0);
+  std::vector<uint8_t> pcm(8192);
+  uint64_t total = 0;
+  int rc;
+  for (;;) {
+    uint32_t frames = 0;
+    rc = WmaReaderDecode(o.ctx, &frames);
+    if (rc != 0) break;
+    while (frames) {
+      uint32_t got = WmaReaderGetPcm(o.ctx, pcm.data(), nullptr, 8192, frames, nullptr);
+      ASSERT_GT(got, 0u);
+      total += got;
+      frames -= got;
+    }
+  }
+  EXPECT_EQ(rc, kWmaEnd);
+  EXPECT_EQ(total, ConvertOk(Base(), dir.file("tail.wav")).frames());
+  for (int i = 0; i < 3; ++i) {
+    uint32_t frames = 7;
+    EXPECT_EQ(WmaReaderDecode(o.ctx, &frames), kWmaEnd);
+    EXPECT_EQ(frames, 0u);
+  }
 }
 
 struct S_Recorder {

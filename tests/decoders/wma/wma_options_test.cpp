@@ -36,23 +36,25 @@ struct S_RateCase {
   uint32_t rate_argument;
   uint32_t expected_rate;
   uint32_t decode_rate;  // the rate the spectrum is decoded at
-  // SNR against ffmpeg and sox when the table was last checked.
-  const char* reached;
+  double reached;  // SNR (dB) when the table was last checked
 };
 
+// Half-rate decoding back up to the stream's rate (0x0010) reaches less:
+// ffmpeg's decoding keeps the coding noise above the half rate's Nyquist
+// frequency, ours has none there.
 const S_RateCase kRateCases[] = {
-    {"wmav2", 2, 44100, "128k", 0x0004, 22050, 22050, 44100, ""},
-    {"wmav2", 2, 44100, "128k", 0x0004, 48000, 48000, 44100, ""},
-    {"wmav2", 2, 32000, "96k", 0x0004, 0, 22050, 32000, ""},
-    {"wmav1", 1, 44100, "64k", 0x0004, 11111, 11111, 44100, ""},
-    {"wmav1", 2, 22050, "64k", 0x0004, 8000, 8000, 22050, ""},
-    {"wmav2", 1, 8000, "32k", 0x0004, 48000, 48000, 8000, ""},
-    {"wmav2", 2, 44100, "128k", 0x0010, 0, 44100, 22050, ""},
-    {"wmav2", 2, 44100, "128k", 0x0008, 0, 22050, 22050, ""},
-    {"wmav1", 1, 11025, "32k", 0x0008, 0, 5512, 5512, ""},
-    {"wmav2", 2, 48000, "128k", 0x0014, 32000, 32000, 24000, ""},
-    {"wmav2", 1, 22050, "64k", 0x0020, 0, 44100, 22050, ""},
-    {"wmav2", 2, 48000, "128k", 0x0084, 96000, 48000, 48000, ""},
+    {"wmav2", 2, 44100, "128k", 0x0004, 22050, 22050, 44100, 73.7},
+    {"wmav2", 2, 44100, "128k", 0x0004, 48000, 48000, 44100, 71.2},
+    {"wmav2", 2, 32000, "96k", 0x0004, 0, 22050, 32000, 70.8},  // a 32 kHz stream's default
+    {"wmav1", 1, 44100, "64k", 0x0004, 11111, 11111, 44100, 70.8},
+    {"wmav1", 2, 22050, "64k", 0x0004, 8000, 8000, 22050, 66.2},
+    {"wmav2", 1, 8000, "32k", 0x0004, 48000, 48000, 8000, 76.1},
+    {"wmav2", 2, 44100, "128k", 0x0010, 0, 44100, 22050, 52.3},
+    {"wmav2", 2, 44100, "128k", 0x0008, 0, 22050, 22050, 71.3},
+    {"wmav1", 1, 11025, "32k", 0x0008, 0, 5512, 5512, 63.5},  // from a synthesis at 5512.5 Hz
+    {"wmav2", 2, 48000, "128k", 0x0014, 32000, 32000, 24000, 52.1},
+    {"wmav2", 1, 22050, "64k", 0x0020, 0, 44100, 22050, 80.8},
+    {"wmav2", 2, 48000, "128k", 0x0084, 96000, 48000, 48000, 83.4},
 };
 
 TEST(WmaOutputRate, EachRateOptionMatchesFfmpegResampledBySox) {
@@ -80,7 +82,7 @@ TEST(WmaOutputRate, EachRateOptionMatchesFfmpegResampledBySox) {
     EXPECT_EQ(run.samples.size(), ref.size());
     const double snr = Snr(run.samples, ref);
     EXPECT_GE(snr, 40.0);
-    std::printf("[ figure ] %s: SNR %.1f dB\n", label.str().c_str(), snr);
+    std::printf("[ figure ] %s: SNR %.1f dB (%.1f when last checked)\n", label.str().c_str(), snr, c.reached);
   }
 }
 

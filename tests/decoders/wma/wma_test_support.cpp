@@ -17,25 +17,12 @@ using tn_test::Quote;
 const int kCriticalEdges[26] = {0,    100,  200,  300,  400,  510,  630,  770,  920,  1080, 1270,  1480,  1720,
                                 2000, 2320, 2700, 3150, 3700, 4400, 5300, 6400, 7700, 9500, 12000, 15500, 24500};
 
-std::vector<int16_t> MakeSignal(int rate, int channels, double seconds, double amplitude) {
-  size_t frames = static_cast<size_t>(seconds * rate);
-  std::vector<int16_t> s(frames * channels);
-  const double top = 0.42 * rate;
-  for (size_t i = 0; i < frames; ++i) {
-    double t = static_cast<double>(i) / rate;
-    for (int c = 0; c < channels; ++c) {
-      // A chirp over nearly the whole band, and two tones per channel.
-      double f0 = 80.0 + 40.0 * c;
-      double chirp = std::sin(2 * M_PI * (f0 * t + (top - f0) * t * t / (2 * seconds)));
-      double tone = std::sin(2 * M_PI * (440.0 + 170.0 * c) * t) + 0.5 * std::sin(2 * M_PI * (0.23 * rate + 37.0 * c) * t);
-      double v = amplitude * (0.6 * chirp + 0.4 * tone);
-      s[i * channels + c] = static_cast<int16_t>(std::lround(v * 32767.0));
-    }
-  }
-  return s;
-}
+namespace {
 
-std::vector<int16_t> MakeBandSignal(int rate, int channels, double seconds, double top_hz, double amplitude) {
+// A chirp from 80 Hz (plus 40 Hz per channel) to top_hz, and tones at
+// 440 Hz and high_hz (each moved up per channel).
+std::vector<int16_t> ChirpAndTones(int rate, int channels, double seconds, double top_hz, double high_hz,
+                                   double amplitude) {
   size_t frames = static_cast<size_t>(seconds * rate);
   std::vector<int16_t> s(frames * channels);
   for (size_t i = 0; i < frames; ++i) {
@@ -43,11 +30,23 @@ std::vector<int16_t> MakeBandSignal(int rate, int channels, double seconds, doub
     for (int c = 0; c < channels; ++c) {
       double f0 = 80.0 + 40.0 * c;
       double chirp = std::sin(2 * M_PI * (f0 * t + (top_hz - f0) * t * t / (2 * seconds)));
-      double tone = std::sin(2 * M_PI * (440.0 + 170.0 * c) * t) + 0.5 * std::sin(2 * M_PI * (0.6 * top_hz + 37.0 * c) * t);
-      s[i * channels + c] = static_cast<int16_t>(std::lround(amplitude * (0.6 * chirp + 0.4 * tone) * 32767.0));
+      double tone = std::sin(2 * M_PI * (440.0 + 170.0 * c) * t) + 0.5 * std::sin(2 * M_PI * (high_hz + 37.0 * c) * t);
+      double v = amplitude * (0.6 * chirp + 0.4 * tone);
+      s[i * channels + c] = static_cast<int16_t>(std::lround(v * 32767.0));
     }
   }
   return s;
+}
+
+}  // namespace
+
+std::vector<int16_t> MakeSignal(int rate, int channels, double seconds, double amplitude) {
+  // Over nearly the whole band.
+  return ChirpAndTones(rate, channels, seconds, 0.42 * rate, 0.23 * rate, amplitude);
+}
+
+std::vector<int16_t> MakeBandSignal(int rate, int channels, double seconds, double top_hz, double amplitude) {
+  return ChirpAndTones(rate, channels, seconds, top_hz, 0.6 * top_hz, amplitude);
 }
 
 bool EncodeWmaSamples(const std::string& dir, const std::string& name, const std::string& codec, int rate,
