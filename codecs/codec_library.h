@@ -5,7 +5,8 @@
 #include "foundation/library_loader.h"
 
 // One codec library for one call. A library or procedure that is missing
-// shows the loader's box (caption "Sonkit") when asked to, and gives null.
+// shows the loader's box (caption "Sonkit") unless showBox is 0, and gives
+// null.
 class C_CodecLibrary {
  public:
   static constexpr const char* kCaption = "Sonkit";
@@ -25,4 +26,5 @@ class C_CodecLibrary {
   void* Lookup(const char* name);
 
   C_ModuleHandleHolder m_holder;
+  int m_showBox;
 };

@@ -14,7 +14,11 @@ constexpr const char* kLintLibrary = "Lintcodec.dll";
 
 }  // namespace
 
-C_KlpcFile::C_KlpcFile() : C_KlpcFile(29, "KLPC", "KLPC") {}
+C_KlpcFile::C_KlpcFile() : C_KlpcFile(29, "KLPC", "KLPC") {
+  // Tonalis asks without a box; the resource converter's build shows the
+  // loader's box when Lintcodec is missing.
+  m_frameSize = AskFrameSize(TN_RESCONV_BUILD ? 1 : 0);
+}
 
 C_KlpcFile::C_KlpcFile(int typeId, const char* mainTag, const char* resourceTag)
     : C_TrxlpFile(typeId, mainTag, resourceTag) {
@@ -24,16 +28,20 @@ C_KlpcFile::C_KlpcFile(int typeId, const char* mainTag, const char* resourceTag)
 
 C_KlpcFile::~C_KlpcFile() = default;
 
-uint32_t C_KlpcFile::GetFrameSize() {
-  if (m_frameSizeAsked) return m_frameSize;
-  m_frameSizeAsked = true;
-  C_CodecLibrary library(kLintLibrary);
+uint32_t C_KlpcFile::AskFrameSize(int showBox) {
+  C_CodecLibrary library(kLintLibrary, showBox);
   auto frameSize = library.Proc<LintGetFrameSizeProc>("GetFrameSize");
   if (!frameSize) return 0;
   int longBytes = 0, shortBytes = 0, samples = 0;
   frameSize(0, &longBytes, &shortBytes, &samples);
-  m_frameSize = samples > 0 ? static_cast<uint32_t>(samples) : 0;
-  return m_frameSize;
+  return samples > 0 ? static_cast<uint32_t>(samples) : 0;
+}
+
+int C_KlpcFile::EncodeAndWrite() {
+  // No segment can be padded to a frame size of 0. The question is put
+  // again, with the box this time, so that the failed save says why.
+  if (GetFrameSize() == 0 && (m_frameSize = AskFrameSize(1)) == 0) return 0;
+  return C_TrxlpFile::EncodeAndWrite();
 }
 
 int C_KlpcFile::EncodeSamples(const int16_t* samples, uint32_t count, int mode, C_VocoderWorkFiles& work) {

@@ -2,8 +2,11 @@
 // KLP vocoder files (".KLP", "KLPC"): the frames of the LPC codec library
 // "Lintcodec" in the vocoder container (formats/trxlp_file.h). The low byte
 // of the codec option goes to the library as its option byte. Segments are
-// padded to the library's frame size, which the object asks for once, on
-// its first save (so that format detection never loads the library).
+// padded to the library's frame size, which the object asks for once, when
+// it is built: Tonalis asks without a box, as format detection builds the
+// class for files of every later type; the resource converter's build
+// shows the loader's box for a missing library. A save without a frame
+// size fails at once, with the box.
 //
 // Frame data: before each library frame that has events, the group
 // ((n - 1) << 4) | 3, then per event (n at most 3) the position byte, the
@@ -20,12 +23,16 @@ class C_KlpcFile : public C_TrxlpFile {
   C_KlpcFile();
   ~C_KlpcFile() override;
 
-  // Lintcodec's samples per frame, asked once (0 without the library).
-  uint32_t GetFrameSize() override;  // 48
+  // Lintcodec's samples per frame, asked when the object was built (0
+  // without the library).
+  uint32_t GetFrameSize() override { return m_frameSize; }  // 48
 
  protected:
+  // For the classes built on this one, which have frame sizes of their own
+  // and ask Lintcodec nothing.
   C_KlpcFile(int typeId, const char* mainTag, const char* resourceTag);
 
+  int EncodeAndWrite() override;
   int EncodeSamples(const int16_t* samples, uint32_t count, int mode, C_VocoderWorkFiles& work) override;  // 45
   uint32_t DecodeSamples(C_VocoderWorkFiles& work, int mode, int16_t* out, uint32_t count) override;       // 46
   int PackFrames(C_VocoderWorkFiles& work, int mode, uint32_t start, uint32_t count,
@@ -49,6 +56,9 @@ class C_KlpcFile : public C_TrxlpFile {
   std::string m_outputPathString;
 
  private:
-  bool m_frameSizeAsked = false;
+  // Lintcodec's samples per frame; 0 when the library or its procedure is
+  // missing.
+  static uint32_t AskFrameSize(int showBox);
+
   uint32_t m_frameSize = 0;
 };
