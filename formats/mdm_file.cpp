@@ -39,6 +39,14 @@ C_MDPCMEncDec* C_MdmFile::CreateCodec() {
   return codec;
 }
 
+bool C_MdmFile::GetCommandRecord(const std::vector<const S_Command*>& commands, size_t index, uint64_t last,
+                                 uint64_t* outPosition, const S_Command** outCommand) {
+  if (index > commands.size()) return false;
+  *outPosition = index == commands.size() ? last : std::min<uint64_t>(commands[index]->position, last);
+  *outCommand = index > 0 ? commands[index - 1] : nullptr;
+  return true;
+}
+
 uint16_t C_MdmFile::GetSampleOrDefault(const uint16_t* decoded, int64_t index, uint16_t) { return decoded[index + 1]; }
 
 uint8_t C_MdmFile::MapCode(int kind) {

@@ -26,6 +26,11 @@ class C_MdmFile : public C_MpmFile {
   C_MdmFile(const char* mainTag, const char* resourceTag, int typeId);
 
   C_MDPCMEncDec* CreateCodec() override;
+  // Each command record closes the stretch up to the next event (the last
+  // up to the segment's end) and carries the event before it, on the
+  // stretch's first frame.
+  bool GetCommandRecord(const std::vector<const S_Command*>& commands, size_t index, uint64_t last,
+                        uint64_t* outPosition, const S_Command** outCommand) override;
   // The frame's first decoded sample: decoded[index + 1].
   uint16_t GetSampleOrDefault(const uint16_t* decoded, int64_t index, uint16_t fallback) override;
   uint8_t MapCode(int kind) override;

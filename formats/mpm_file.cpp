@@ -25,6 +25,10 @@ C_MpmFile::~C_MpmFile() = default;
 
 C_MDPCMEncDec* C_MpmFile::CreateCodec() { return new (std::nothrow) C_MDPCMEncDec(m_codecValue, 16); }
 
+void C_MpmFile::WritePreviewHeader(uint8_t* header, uint32_t rate, uint32_t count) {
+  PutSpeechHeader(header, "KPCM", kPreviewVersion, kHeaderSize, 1, kFlagPlain, rate, count);
+}
+
 I_WavData* C_MpmFile::ConvertToCodecFormat(I_WavData* data) {
   return data ? data->CreateConverted(12, 16, 0, nullptr) : nullptr;
 }
@@ -59,6 +63,14 @@ uint32_t C_MpmFile::WholeFrames(uint64_t count) const {
   const uint64_t longs = count / m_longLength;
   const uint64_t shorts = (count % m_longLength) / m_shortLength;
   return static_cast<uint32_t>(longs * m_longLength + shorts * m_shortLength);
+}
+
+bool C_MpmFile::GetCommandRecord(const std::vector<const S_Command*>& commands, size_t index, uint64_t,
+                                 uint64_t* outPosition, const S_Command** outCommand) {
+  if (index >= commands.size()) return false;
+  *outPosition = commands[index]->position;
+  *outCommand = commands[index];
+  return true;
 }
 
 std::vector<const C_MpmFile::S_Command*> C_MpmFile::TakeCommands(uint64_t last) {
@@ -251,22 +263,14 @@ int C_MpmFile::EncodeWithCommands(uint32_t first, uint32_t count) {
     return EncodeRange(static_cast<uint32_t>(p), v.data(), runLength, command, runLength - 1, false);
   };
 
-  if (m_commandOnLastFrame) {
-    // Each stretch ends at its command, which rides on its last frame.
-    for (const S_Command* command : commands) {
-      if (!stretch(command->position, command)) return 0;
-    }
-  } else {
-    // Each stretch ends at the next command and carries the one before it
-    // on its first frame.
-    const S_Command* pending = nullptr;
-    for (size_t j = 0; j <= commands.size(); ++j) {
-      const bool last = j == commands.size();
-      const uint64_t q = last ? e : commands[j]->position;
-      if (pending || (!last && q >= m_emitted)) {
-        if (!stretch(q, pending)) return 0;
-      }
-      pending = last ? nullptr : commands[j];
+  // The stretches the command records close. One that carries no event is
+  // written only up to an event ahead of the stream; what is left of the
+  // segment follows below.
+  uint64_t q = 0;
+  const S_Command* command = nullptr;
+  for (size_t k = 0; GetCommandRecord(commands, k, e, &q, &command); ++k) {
+    if (command || (k < commands.size() && q >= m_emitted)) {
+      if (!stretch(q, command)) return 0;
     }
   }
 
@@ -469,8 +473,11 @@ bool C_MpmFile::WriteContainer(const char* path) {
   // Every offset is stored in 32 bits.
   if (layout.end > 0xFFFFFFFFu || m_samples.size() != size_t{m_frames} * m_channels) return false;
 
+  // The preview header counts what the stream put into the preview.
+  const uint32_t previewCount = GetU32(m_previewHeader + kPreviewCountOffset);
+  if (previewCount != m_preview.size()) return false;
   uint8_t header[C_MpmContainer::kHeaderSize];
-  FillFileHeader(header, static_cast<uint32_t>(layout.frameEnd), static_cast<uint32_t>(m_preview.size()),
+  FillFileHeader(header, static_cast<uint32_t>(layout.frameEnd), previewCount,
                  static_cast<uint32_t>(m_commands.size()));
   C_SpeechFileWriter out;
   if (!out.Create(path)) return false;
@@ -519,7 +526,11 @@ int C_MpmFile::Save(const char* path) {
     m_emitted = 0;
     m_state[0] = m_state[1] = m_startLevel;
     m_failed = false;
-    if (BuildSegments() && BuildCommands() && EncodeAndWrite() && !m_failed && WriteContainer(path)) result = 1;
+    WritePreviewHeader(m_previewHeader, m_rate, 0);
+    if (BuildSegments() && BuildCommands() && EncodeAndWrite() && !m_failed) {
+      WritePreviewHeader(m_previewHeader, m_rate, static_cast<uint32_t>(m_preview.size()));
+      if (WriteContainer(path)) result = 1;
+    }
   } catch (const std::bad_alloc&) {
     result = 0;
   }

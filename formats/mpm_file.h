@@ -65,10 +65,18 @@ class C_MpmFile : public T_MpmFormatBase<C_SrcFile> {
     uint32_t length;
   };
   enum : uint8_t { kSegmentSpeech = 1, kSegmentRawSpeech = 2, kSegmentSilence = 3 };
+  // The preview header's version, and where it holds its count of words.
+  static constexpr uint16_t kPreviewVersion = 99;
+  static constexpr uint32_t kPreviewCountOffset = 18;
 
   C_MpmFile(const char* mainTag, const char* resourceTag, int codecValue, int typeId);
 
   virtual C_MDPCMEncDec* CreateCodec();                                         // 26
+  // The preview's own 22-byte header, the "KPCM" header of a one-channel
+  // source file with the rate and `count` preview words. It is written with
+  // count 0 before the stream and again once the stream is complete; the
+  // container's header takes the preview count from it.
+  virtual void WritePreviewHeader(uint8_t* header, uint32_t rate, uint32_t count);  // 27
   // A new copy of the data: 12 valid bits, 16-bit containers, unsigned.
   virtual I_WavData* ConvertToCodecFormat(I_WavData* data);                     // 28
   // Brings the working copy to the class's channels (mono); 0 on failure.
@@ -79,6 +87,13 @@ class C_MpmFile : public T_MpmFormatBase<C_SrcFile> {
   virtual void FillFileHeader(uint8_t* header, uint32_t frameEnd, uint32_t previewCount, uint32_t commandCount);  // 31
   // One speech segment, split at its events.
   virtual int EncodeWithCommands(uint32_t first, uint32_t count);               // 32
+  // The index-th command record of a speech segment, whose events are
+  // `commands` and whose last sample is `last`: the position that ends the
+  // stretch it closes and the event that stretch carries (null for none).
+  // False when there is no such record. Each event closes the stretch that
+  // leads up to it and rides on that stretch's last frame.
+  virtual bool GetCommandRecord(const std::vector<const S_Command*>& commands, size_t index, uint64_t last,
+                                uint64_t* outPosition, const S_Command** outCommand);  // 33
   // The sample a frame starts from: decoded[index], or the fallback for a
   // negative index.
   virtual uint16_t GetSampleOrDefault(const uint16_t* decoded, int64_t index, uint16_t fallback);  // 34
@@ -160,7 +175,8 @@ class C_MpmFile : public T_MpmFormatBase<C_SrcFile> {
   uint16_t m_state[2] = {kStartLevel, kStartLevel};
   uint64_t m_emitted = 0;  // frames the stream plays so far
   std::vector<uint8_t> m_stream;
-  std::vector<uint16_t> m_preview;
+  uint8_t m_previewHeader[C_SrcFile::kHeaderSize] = {};
+  std::vector<uint16_t> m_preview;  // the words after the preview header
   bool m_failed = false;
 
  private:

@@ -9,6 +9,10 @@ C_SmmFile::C_SmmFile() : C_MdmFile("KSMM", "KSMM", 42) { m_channels = 2; }
 
 C_SmmFile::~C_SmmFile() = default;
 
+void C_SmmFile::WritePreviewHeader(uint8_t* header, uint32_t rate, uint32_t count) {
+  PutSpeechHeader(header, "KSPC", kPreviewVersion, kHeaderSize, 2, kFlagPlain, rate, count);
+}
+
 int C_SmmFile::ConvertChannels(I_WavData* work) {
   if (work->GetWavInfo()->GetChannels() != 2) work->MonoToStereo();
   return work->GetWavInfo()->GetChannels() == 2 ? 1 : 0;

@@ -16,6 +16,8 @@ class C_SmmFile : public C_MdmFile {
 #endif
 
  protected:
+  // "KSPC", two channels: the preview holds left/right pairs.
+  void WritePreviewHeader(uint8_t* header, uint32_t rate, uint32_t count) override;
   // To stereo: a mono sound in both channels.
   int ConvertChannels(I_WavData* work) override;
   int EncodeFrames(uint32_t first, const uint16_t* values, uint32_t count, const S_Command* command,
