@@ -5,7 +5,6 @@
 
 #include "audio/pcm_resample.h"
 #include "convert/call_outputs.h"
-#include "convert/not_in_build.h"
 #include "convert/res_converter_bridge.h"
 #include "convert/temp_work_folder.h"
 #include "formats/mdm_file.h"
@@ -21,16 +20,6 @@ namespace {
 // Every chain resamples without a progress sink.
 constexpr int kLinear = C_PCMResample::kMethodLinear;
 constexpr int kWindowedSinc = C_PCMResample::kMethodWindowedSinc;
-
-// Types that format detection can save in this build.
-bool CanSaveAs(E_ResType type) {
-  size_t count = 0;
-  const E_ResType* types = GetSaveAsTypes(&count);
-  for (size_t i = 0; i < count; ++i) {
-    if (types[i] == type) return FindWavFileFormatRow(type) != nullptr;
-  }
-  return false;
-}
 
 // A chain that ends in a chip binary writes the resource, the binary and
 // the binary's array header, and must not write over its input.
@@ -51,7 +40,7 @@ int FinishWithBinary(C_CallOutputs* outputs, const char* resource, const char* b
 
 int WavToResource(const char* sound, const char* resource, const char* binary, E_ResType type) {
   C_CallOutputs outputs;
-  if (!AddBinaryOutputs(&outputs, sound, resource, binary) || !RequireSaveType(type)) return 0;
+  if (!AddBinaryOutputs(&outputs, sound, resource, binary)) return 0;
   C_ResConverterBridge bridge;
   if (!bridge.SaveFileAs(sound, resource, type)) return 0;
   return FinishWithBinary(&outputs, resource, binary);
@@ -59,7 +48,7 @@ int WavToResource(const char* sound, const char* resource, const char* binary, E
 
 int WavToResourceWithResample(const char* wav, const char* resource, const char* binary, int rate, E_ResType type) {
   C_CallOutputs outputs;
-  if (!AddBinaryOutputs(&outputs, wav, resource, binary) || !RequireSaveType(type)) return 0;
+  if (!AddBinaryOutputs(&outputs, wav, resource, binary)) return 0;
   // The resampled working file lives in the call's own folder, which goes
   // with it at the end whatever happened.
   C_TempWorkFolder work;
@@ -105,16 +94,6 @@ struct S_FileRelease {
 };
 
 }  // namespace
-
-// "The ORN format is not part of this build of Tonalis."
-bool RequireSaveType(int resType) {
-  if (CanSaveAs(resType)) return true;
-  const S_ResTypeEntry* entry = FindResTypeEntry(resType);
-  C_CUString what;
-  what.Format("The %s format", entry ? entry->ext + 1 : "requested");
-  ReportNotInBuild(what.c_str());
-  return false;
-}
 
 int ConvertWAVToAPM(const char* soundPath, const char* apmPath, const char* binaryPath) {
   return WavToResource(soundPath, apmPath, binaryPath, kResApm);

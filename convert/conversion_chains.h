@@ -49,9 +49,6 @@ int GetXMFResourceType(const char* xmfPath);
 
 // Steps shared by the chains.
 
-// True when this build can save the type; otherwise its message and false.
-bool RequireSaveType(int resType);
-
 // The ORN codec option: the low 16 bits of the codec value, with bit 15 set
 // for a nonzero flag, in the upper half; the bit rate / 100 ORed below.
 uint32_t OrnCodecOption(int codec, uint32_t bitRate, int flag);

@@ -61,7 +61,7 @@ int Mp3ToResourceWithResample(const char* mp3, const char* resource, const char*
   outputs.Add(resource);
   outputs.Add(binary);
   outputs.Add((std::string(binary) + ".h").c_str());
-  if (outputs.Overlaps(mp3) || !RequireSaveType(type)) return 0;
+  if (outputs.Overlaps(mp3)) return 0;
   C_TempWorkFolder work;
   if (!work.Create()) return 0;
   const std::string a = work.UniqueName("");

@@ -4,7 +4,6 @@
 
 #include "convert/array_header.h"
 #include "convert/call_outputs.h"
-#include "convert/not_in_build.h"
 #include "convert/temp_work_folder.h"
 #include "convert/xmf_writer.h"
 #include "formats/rbf_resource_decoder.h"

@@ -45,8 +45,8 @@ bool EamFrameData(C_WavFile* file, const uint8_t** data, uint32_t* length) {
   return true;
 }
 
-// Rows in type order. The speech classes that are not built yet have no
-// encodedBlock: their types fail as unsupported until their class lands.
+// Rows in type order. APM, AP6 and the family RBF have writers of their
+// own and take no encoded block from a file class.
 const S_ResAdapter kAdapters[] = {
     {kResApm, K::kApm, nullptr, nullptr, true, nullptr, nullptr},
     {kResMpm, K::kFileClass, "KMDM", "KMDM", true, ContainerFrameData, nullptr},

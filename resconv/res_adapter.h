@@ -23,12 +23,11 @@ struct S_ResAdapter {
   const char* asmTag;     // tag of the assembler form; null: no assembler form
   const char* binaryTag;  // tag of the binary form; null: none
   bool hasEventReader;
-  // The class's encoded data block after OpenAndLoad; null while the
-  // type's file class is not part of the build (the type is then not
-  // supported by either form).
+  // The class's encoded data block after OpenAndLoad; null for the kinds
+  // with writers of their own (kApm, kAp6, kMove).
   bool (*encodedBlock)(C_WavFile* file, const uint8_t** data, uint32_t* length);
   // kClp: the class of the assembler form and of the event reader for the
-  // type; null while it is not part of the build.
+  // type; null for the other kinds.
   C_WavFile* (*createOwnClass)(E_ResType type);
 };
 
