@@ -117,9 +117,9 @@ int C_ApmFile::ReadCommandSection() {
   if (!in.ReadAt(HeaderU32(kOffCommandOffset), directory, kDirectorySize)) return 0;
 
   // Silence records; their count is checked against the file first.
-  if (!in.ReadAt(GetU32(directory + 12), silence, kSilenceHeaderSize)) return 0;
-  const uint32_t silenceFirst = GetU32(silence + 8);
-  const uint32_t silenceCount = GetU32(silence + 12);
+  if (!in.ReadAt(GetU32(directory + kDirOffSilenceOffset), silence, kSilenceHeaderSize)) return 0;
+  const uint32_t silenceFirst = GetU32(silence + kSilOffFirst);
+  const uint32_t silenceCount = GetU32(silence + kSilOffCount);
   std::vector<uint8_t> records;
   if (!in.ReadAt(silenceFirst, size_t{silenceCount} * kRecordSize, &records)) return 0;
   {
@@ -138,9 +138,9 @@ int C_ApmFile::ReadCommandSection() {
     if (m_data->GetSilenceList()->GetCount() != static_cast<int>(silenceCount)) return 0;
   }
 
-  if (!in.ReadAt(GetU32(directory + 18), events, kEventHeaderSize)) return 0;
-  const uint32_t eventFirst = GetU32(events + 20);
-  const uint32_t eventCount = GetU32(events + 24);
+  if (!in.ReadAt(GetU32(directory + kDirOffEventOffset), events, kEventHeaderSize)) return 0;
+  const uint32_t eventFirst = GetU32(events + kEventOffFirst);
+  const uint32_t eventCount = GetU32(events + kEventOffCount);
   if (!in.ReadAt(eventFirst, size_t{eventCount} * kRecordSize, &records)) return 0;
   I_ActionEventMgr* manager = m_data->GetActionEventMgr();
   manager->SetSampleRate(m_data->GetWavInfo()->GetSampleRate());
@@ -276,22 +276,22 @@ int C_ApmFile::Save(const char* path) {
 
   if (hasCommands) {
     uint8_t part[kEventHeaderSize] = {};
-    std::memcpy(part, "KCMD", 4);
-    PutU16(part + 4, 256);
-    PutU16(part + 6, kDirectorySize);
-    PutU32(part + 8, 2070);
-    PutU32(part + 12, static_cast<uint32_t>(silenceOffset));
-    PutU16(part + 16, 1);
-    PutU32(part + 18, static_cast<uint32_t>(eventOffset));
-    PutU16(part + 22, 1);
+    std::memcpy(part, kDirectoryTag, 4);
+    PutU16(part + kDirOffVersion, kDirectoryVersion);
+    PutU16(part + kDirOffSize, kDirectorySize);
+    PutU32(part + kDirOffFixedWord, kDirectoryFixedWord);
+    PutU32(part + kDirOffSilenceOffset, static_cast<uint32_t>(silenceOffset));
+    PutU16(part + kDirOffSilenceFlag, kPartPresent);
+    PutU32(part + kDirOffEventOffset, static_cast<uint32_t>(eventOffset));
+    PutU16(part + kDirOffEventParts, kPartPresent);
     out.Bytes(part, kDirectorySize);
 
     std::memset(part, 0, sizeof(part));
-    std::memcpy(part, "KSIL", 4);
-    PutU16(part + 4, kSilenceHeaderSize);
-    PutU16(part + 6, kRecordSize);
-    PutU32(part + 8, static_cast<uint32_t>(silenceOffset + kSilenceHeaderSize));
-    PutU32(part + 12, segmentCount);
+    std::memcpy(part, kSilenceTag, 4);
+    PutU16(part + kSilOffHeaderSize, kSilenceHeaderSize);
+    PutU16(part + kSilOffRecordSize, kRecordSize);
+    PutU32(part + kSilOffFirst, static_cast<uint32_t>(silenceOffset + kSilenceHeaderSize));
+    PutU32(part + kSilOffCount, segmentCount);
     out.Bytes(part, kSilenceHeaderSize);
     for (uint32_t i = 0; i < segmentCount; ++i) {
       I_SilenceSegment* segment = silence->GetAt(static_cast<int>(i));
@@ -303,10 +303,10 @@ int C_ApmFile::Save(const char* path) {
 
     // The event part has no tag: its header starts with 16 zero bytes.
     std::memset(part, 0, sizeof(part));
-    PutU16(part + 16, kEventHeaderSize);
-    PutU16(part + 18, kRecordSize);
-    PutU32(part + 20, static_cast<uint32_t>(eventOffset + kEventHeaderSize));
-    PutU32(part + 24, eventCount);
+    PutU16(part + kEventOffHeaderSize, kEventHeaderSize);
+    PutU16(part + kEventOffRecordSize, kRecordSize);
+    PutU32(part + kEventOffFirst, static_cast<uint32_t>(eventOffset + kEventHeaderSize));
+    PutU32(part + kEventOffCount, eventCount);
     out.Bytes(part, kEventHeaderSize);
     for (uint32_t i = 0; i < eventCount; ++i) {
       I_ActionEvent* event = events->GetAt(static_cast<int>(i));

@@ -45,11 +45,42 @@ class C_ApmFile : public C_SrcFile {
     kOffSilenceMinLength = 72,
     kOffTrailer = 74,  // always 3
   };
-  // The command section's parts.
-  static constexpr uint32_t kDirectorySize = 24;      // "KCMD"
-  static constexpr uint32_t kSilenceHeaderSize = 16;  // "KSIL"
+  // The command section's parts: the directory, the silence part and one
+  // event part, each a header and then records of kRecordSize bytes.
+  static constexpr uint32_t kDirectorySize = 24;
+  static constexpr uint32_t kSilenceHeaderSize = 16;
   static constexpr uint32_t kEventHeaderSize = 28;
   static constexpr uint32_t kRecordSize = 8;
+  static constexpr char kDirectoryTag[] = "KCMD";
+  static constexpr char kSilenceTag[] = "KSIL";  // the event part has no tag
+  // Two fixed words of the directory. Every file carries them and no reader
+  // looks at them; they stay as they are so that files keep their bytes.
+  static constexpr uint16_t kDirectoryVersion = 0x0100;  // 256
+  static constexpr uint32_t kDirectoryFixedWord = 2070;
+  // The silence part and the event part are each flagged present with 1.
+  static constexpr uint16_t kPartPresent = 1;
+  // Field offsets of the directory and of the two parts' headers.
+  enum : uint32_t {
+    kDirOffVersion = 4,
+    kDirOffSize = 6,
+    kDirOffFixedWord = 8,
+    kDirOffSilenceOffset = 12,
+    kDirOffSilenceFlag = 16,
+    kDirOffEventOffset = 18,
+    kDirOffEventParts = 22,
+  };
+  enum : uint32_t {
+    kSilOffHeaderSize = 4,
+    kSilOffRecordSize = 6,
+    kSilOffFirst = 8,
+    kSilOffCount = 12,
+  };
+  enum : uint32_t {
+    kEventOffHeaderSize = 16,  // after 16 zero bytes
+    kEventOffRecordSize = 18,
+    kEventOffFirst = 20,
+    kEventOffCount = 24,
+  };
   // Silence detection when the write parameters carry none.
   static constexpr uint32_t kDefaultSilenceThreshold = 1;
   static constexpr uint32_t kDefaultSilenceMinLength = 64;
