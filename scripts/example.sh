@@ -2,7 +2,8 @@
 # The main job on the bundled example: a spoken phrase becomes an APM speech
 # resource at 8 kHz, a chip binary and its array header.
 #   ./scripts/example.sh [OUTPUT_FOLDER]     (default: example-out)
-# Builds what it needs first (in ./build, where ./scripts/test.sh builds too).
+# Builds what it needs first (in ./build, where ./scripts/test.sh builds too),
+# with JOBS compilers at a time (default: the number of processors).
 set -euo pipefail
 # A folder given on the command line is taken from where the script was called.
 if [ $# -gt 0 ]; then mkdir -p "$1" && out=$(cd "$1" && pwd); fi
@@ -10,12 +11,12 @@ cd "$(dirname "$0")/.."
 out=${out:-example-out}
 input=examples/hello.wav
 
-jobs=$(nproc 2>/dev/null || echo 4)
+source scripts/deps.sh
+jobs=$(tn_jobs)
 # A folder configured before keeps its generator and settings.
 settings=()
 if [ ! -f build/CMakeCache.txt ]; then
-  source scripts/deps.sh
-  tn_install_deps
+  tn_install_deps build
   command -v ninja >/dev/null && settings=(-G Ninja)
   settings+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
   echo "Building the libraries and the host (the first time only) ..."

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds everything and runs every test.
 #   ./scripts/test.sh            build in ./build and run the tests
+#   JOBS=4 ./scripts/test.sh     at most 4 compilers and tests at a time
+#                                (default: the number of processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
-tn_install_deps
+tn_install_deps build tools
 
-jobs=$(nproc 2>/dev/null || echo 4)
+jobs=$(tn_jobs)
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTN_WERROR=ON
