@@ -20,9 +20,15 @@
 
 namespace {
 
+#if TN_RESCONV_BUILD
+#define MISSING_SUITE FormatsVocoderMissingLibrarySonbay
+#else
+#define MISSING_SUITE FormatsVocoderMissingLibrary
+#endif
+
 const std::string kNoLintcodec = "Load 'Lintcodec.dll' failed !\r\nError Code 126: ";
 
-TEST(FormatsVocoderMissingLibrary, SavesFailWithTheLoadersMessage) {
+TEST(MISSING_SUITE, SavesFailWithTheLoadersMessage) {
   tn_test::TempDir dir, tmp;
   tn_test::ScopedEnv tmpdir("TMPDIR", tmp.path());
 
@@ -71,7 +77,7 @@ TEST(FormatsVocoderMissingLibrary, SavesFailWithTheLoadersMessage) {
 // without a box, as format detection builds one for files of other types;
 // the resource converter's build with the loader's box. SBD and ORN, built
 // on the class, have frame sizes of their own and ask nothing.
-TEST(FormatsVocoderMissingLibrary, KlpObjectAsksForItsFrameSizeWhenBuilt) {
+TEST(MISSING_SUITE, KlpObjectAsksForItsFrameSizeWhenBuilt) {
   tn_test::RecordingSink sink;
   {
     C_KlpcFile klp;
