@@ -16,6 +16,13 @@
 
 namespace {
 
+// The resource converter's build of the same cases runs under its own name.
+#if TN_RESCONV_BUILD
+#define PITCH_SUITE PitchShiftSonbay
+#else
+#define PITCH_SUITE PitchShift
+#endif
+
 constexpr double kSpeeds[10] = {0.5, 0.6, 0.7, 0.8, 0.9, 1.2, 1.4, 1.6, 1.8, 2.0};
 
 C_WavData* MakeSound(const std::vector<int16_t>& samples, uint16_t channels = 1, uint32_t rate = 8000) {
@@ -61,7 +68,7 @@ class C_Steps : public I_ProgressCallback {
 
 }  // namespace
 
-TEST(PitchShift, ShortSoundsComeBackUnchanged) {
+TEST(PITCH_SUITE, ShortSoundsComeBackUnchanged) {
   const std::vector<int16_t> in = tn_test::Noise(299, 0.5);
   for (double ratio : {0.5, 1.0, 2.0}) {
     C_WavData* d = MakeSound(in);
@@ -74,7 +81,7 @@ TEST(PitchShift, ShortSoundsComeBackUnchanged) {
   }
 }
 
-TEST(PitchShift, OneFrameSoundKeepsItsFrame) {
+TEST(PITCH_SUITE, OneFrameSoundKeepsItsFrame) {
   for (double ratio : {0.1, 0.5, 1.0, 2.0}) {
     C_WavData* d = MakeSound({1234});
     C_PCMPitchShift shifter;
@@ -85,7 +92,7 @@ TEST(PitchShift, OneFrameSoundKeepsItsFrame) {
   }
 }
 
-TEST(PitchShift, SilenceIsCutIntoMinimumPeriodsAndQuietIntoShortOnes) {
+TEST(PITCH_SUITE, SilenceIsCutIntoMinimumPeriodsAndQuietIntoShortOnes) {
   {
     C_WavData* d = MakeSound(std::vector<int16_t>(1000, 0));
     C_PCMPitchShift shifter;
@@ -117,7 +124,7 @@ TEST(PitchShift, SilenceIsCutIntoMinimumPeriodsAndQuietIntoShortOnes) {
   }
 }
 
-TEST(PitchShift, MeasureDifference) {
+TEST(PITCH_SUITE, MeasureDifference) {
   std::vector<int16_t> s(600, 0);
   for (int i = 0; i < 200; ++i) s[i] = 1000;       // two equal stretches
   for (int i = 200; i < 300; ++i) s[i] = 500;      // half of them
@@ -150,7 +157,7 @@ TEST(PitchShift, MeasureDifference) {
 
 // Flag k of a period is how often the rendering at speed k plays it: what
 // the PAM writer stores in two bits per speed.
-TEST(PitchShift, TenSpeedFlagsCountHowOftenEachPeriodIsPlayed) {
+TEST(PITCH_SUITE, TenSpeedFlagsCountHowOftenEachPeriodIsPlayed) {
   const std::vector<int16_t> in = Steady(8000);
   C_WavData* d = MakeSound(in);
   C_PCMPitchShift shifter;
@@ -188,7 +195,7 @@ TEST(PitchShift, TenSpeedFlagsCountHowOftenEachPeriodIsPlayed) {
   d->Release();
 }
 
-TEST(PitchShift, AtRatioOneOnlyThePeriodAtFrameZeroIsDropped) {
+TEST(PITCH_SUITE, AtRatioOneOnlyThePeriodAtFrameZeroIsDropped) {
   C_WavData* d = MakeSound(Steady(4000));
   C_PCMPitchShift shifter;
   // A tight threshold finds the true period of 80 frames.
@@ -207,7 +214,7 @@ TEST(PitchShift, AtRatioOneOnlyThePeriodAtFrameZeroIsDropped) {
   d->Release();
 }
 
-TEST(PitchShift, ProcessBufferHandsBackTheProcessedSamples) {
+TEST(PITCH_SUITE, ProcessBufferHandsBackTheProcessedSamples) {
   const std::vector<int16_t> in = Steady(4000);
   for (double ratio : {0.5, 2.0}) {
     C_WavData* d = MakeSound(in);
@@ -237,7 +244,7 @@ TEST(PitchShift, ProcessBufferHandsBackTheProcessedSamples) {
   EXPECT_EQ(shifter.ProcessBuffer(nullptr, nullptr, 8000, 1, 16, 16, 1, nullptr), 0);
 }
 
-TEST(PitchShift, ProcessMixesDownAndRefusesWhatItCannotReplace) {
+TEST(PITCH_SUITE, ProcessMixesDownAndRefusesWhatItCannotReplace) {
   C_PCMPitchShift shifter;
   EXPECT_EQ(shifter.Process(nullptr, nullptr), 0);
   {
@@ -284,7 +291,7 @@ TEST(PitchShift, ProcessMixesDownAndRefusesWhatItCannotReplace) {
   }
 }
 
-TEST(PitchShift, GeneratorNeverWritesPastItsBlock) {
+TEST(PITCH_SUITE, GeneratorNeverWritesPastItsBlock) {
   C_WavData* d = MakeSound(Steady(100));
   C_PitchShiftPCMGenerator generator(d, 1.0);
   ASSERT_TRUE(generator.IsReady());
@@ -295,7 +302,7 @@ TEST(PitchShift, GeneratorNeverWritesPastItsBlock) {
   d->Release();
 }
 
-TEST(PitchShift, ProcessFileSavesTheResult) {
+TEST(PITCH_SUITE, ProcessFileSavesTheResult) {
   tn_test::TempDir dir;
   const std::string src = dir.file("in.wav"), dst = dir.file("out.wav");
   ASSERT_TRUE(tn_test::WriteWav16(src, Steady(4000), 1, 8000));
