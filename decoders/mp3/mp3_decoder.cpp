@@ -83,6 +83,12 @@ struct S_Mp3SpectrumBlock {
 
 struct S_Mp3StereoBlock {
   int32_t reorder[576];  // short-block reordering
+  // Where the right channel's nonzero values end, taken from the quantised
+  // values: a small value may dequantise to 0 yet still ends the stereo part.
+  int rightEnd;            // highest nonzero line + 1 (long blocks)
+  int rightLongEnd;        // the same within the long part of a mixed block
+  int rightShortStart[3];  // per window: the short band above the last nonzero one
+  bool rightShortNonZero;  // any nonzero value in the short bands
 };
 
 struct S_Mp3ImdctBlock {
@@ -352,11 +358,13 @@ void ReadScaleFactorsLsf(BitReader& br, S_Mp3GranuleChannel& g, int ch, bool int
     const int count = kMp3LsfPartitions[row][kind][p];
     for (int i = 0; i < count && n < 40; ++i, ++n) {
       values[n] = static_cast<uint8_t>(br.Read(slen[p]));
-      // The largest value marks a band as not intensity-coded. A partition
-      // without bits has no such value: its bands sit at position 0 (the
-      // reference decoders agree; rows whose top partition is empty would
-      // otherwise never code the top bands in intensity).
-      illegal[n] = static_cast<uint8_t>(slen[p] ? (1 << slen[p]) - 1 : 0xFF);
+      // The largest value of a band's field marks it as not intensity-coded.
+      // Streams in use are made for mpg123 and ffmpeg, which read the empty
+      // field's 0 and the largest 1-, 2- and 4-bit values (1, 3, 15) as
+      // positions (mpg123 marks only 7, ffmpeg 16 and up); so do we. The
+      // largest 3- and 5-bit values (7, 31) mark a band, as one of the two
+      // does each time. Positions never exceed 31, so 0xFF marks nothing.
+      illegal[n] = static_cast<uint8_t>(slen[p] == 3 || slen[p] == 5 ? (1 << slen[p]) - 1 : 0xFF);
     }
   }
   for (; n < 40; ++n) values[n] = illegal[n] = 0;
@@ -777,6 +785,40 @@ inline void IntensityRange(S_StereoJob& j, int begin, int end, int pos, int ille
   }
 }
 
+// Records where the right channel's values end, before they are dequantised.
+void FindIntensityStart(S_Mp3Decoder* d, int gr) {
+  const int32_t* r = d->spectrum->line[1];
+  const S_Mp3GranuleChannel& gR = d->sideInfo->gc[gr][1];
+  const S_Mp3HeaderBlock* hb = d->header;
+  S_Mp3StereoBlock* st = d->stereo;
+  if (!(gR.windowSwitching && gR.blockType == 2)) {
+    st->rightEnd = LastNonZero(r, 0, d->spectrum->nonZero[1]);
+    return;
+  }
+  const uint16_t* se = hb->shortEdges;
+  int firstShort = 0;
+  st->rightLongEnd = 0;
+  if (gR.mixedBlock) {
+    const S_MixedLayout ml = MixedLayout(d->version);
+    st->rightLongEnd = LastNonZero(r, 0, hb->longEdges[ml.longBands]);
+    firstShort = ml.shortStart;
+  }
+  // Per window: the first short band above the last nonzero line.
+  st->rightShortNonZero = false;
+  for (int w = 0; w < 3; ++w) {
+    st->rightShortStart[w] = firstShort;
+    for (int b = 12; b >= firstShort; --b) {
+      const int width = se[b + 1] - se[b];
+      const int begin = 3 * se[b] + w * width;
+      if (LastNonZero(r, begin, begin + width) != begin) {
+        st->rightShortStart[w] = b + 1;
+        st->rightShortNonZero = true;
+        break;
+      }
+    }
+  }
+}
+
 void ProcessStereo(S_Mp3Decoder* d, int gr, bool ms, bool intensity) {
   S_Mp3SpectrumBlock* sp = d->spectrum;
   const S_Mp3HeaderBlock* hb = d->header;
@@ -805,7 +847,7 @@ void ProcessStereo(S_Mp3Decoder* d, int gr, bool ms, bool intensity) {
     const bool shortBlock = gR.windowSwitching && gR.blockType == 2;
     if (!shortBlock) {
       // Intensity starts at the band above the last nonzero line of the right channel.
-      const int last = LastNonZero(r, 0, 576);
+      const int last = d->stereo->rightEnd;
       int startBand = 0;
       if (last > 0) {
         int b = 0;
@@ -827,25 +869,11 @@ void ProcessStereo(S_Mp3Decoder* d, int gr, bool ms, bool intensity) {
         longLines = le[ml.longBands];
         firstShort = ml.shortStart;
       }
-      // Per window: the first short band above the last nonzero line of the right channel.
-      bool anyShortNonZero = false;
-      int startBand[3];
-      for (int w = 0; w < 3; ++w) {
-        startBand[w] = firstShort;
-        for (int b = 12; b >= firstShort; --b) {
-          const int width = se[b + 1] - se[b];
-          const int begin = 3 * se[b] + w * width;
-          if (LastNonZero(r, begin, begin + width) != begin) {
-            startBand[w] = b + 1;
-            anyShortNonZero = true;
-            break;
-          }
-        }
-      }
+      const int* startBand = d->stereo->rightShortStart;
       // Long part of a mixed block: intensity only when the whole short part is zero.
       if (longLines > 0) {
-        if (!anyShortNonZero) {
-          const int last = LastNonZero(r, 0, longLines);
+        if (!d->stereo->rightShortNonZero) {
+          const int last = d->stereo->rightLongEnd;
           int sb = 0;
           if (last > 0) {
             while (le[sb + 1] < last) ++sb;
@@ -1825,6 +1853,7 @@ int DecodeGranule(S_Mp3Decoder* d, const uint8_t* mainData, size_t mainBits, siz
       std::memset(d->scaleFactors->shortSf[ch], 0, sizeof(d->scaleFactors->shortSf[ch]));
       sp->nonZero[ch] = 0;
       sp->headroom[ch] = 31;
+      if (ch == 1 && intensity) FindIntensityStart(d, gr);
       continue;
     }
     if (d->version == 0) {
@@ -1838,6 +1867,7 @@ int DecodeGranule(S_Mp3Decoder* d, const uint8_t* mainData, size_t mainBits, siz
     const int nz = DecodeSpectrum(br, end, g, hb, lines);
     if (nz < 0) return nz;
     sp->nonZero[ch] = nz;
+    if (ch == 1 && intensity) FindIntensityStart(d, gr);
     const uint8_t* lsf = d->scaleFactors->longSf[d->version == 0 ? gr : 0][ch];
     const uint32_t acc =
         Dequantise(sp->line[ch], nz, g, lsf, d->scaleFactors->shortSf[ch], hb, d->version, ms ? 2 : 0);

@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 
 #include "tests/decoders/mp3/mp3_test_support.h"
 
@@ -86,6 +87,9 @@ const S_Case kCases[] = {
     {"mpeg25_8k_mono", 8000, 1, Signal::kTone, "-b 16", false},
     {"mpeg25_8k_clicks", 8000, 1, Signal::kClicks, "-b 24", false},
 };
+
+// Cases print as their names: stable, short test listings.
+void PrintTo(const S_Case& c, std::ostream* os) { *os << c.name; }
 
 class Mp3Reference : public ::testing::TestWithParam<S_Case> {};
 
@@ -141,65 +145,135 @@ INSTANTIATE_TEST_SUITE_P(Mp3Lame, Mp3Reference, ::testing::ValuesIn(kCases),
 namespace {
 
 // Crafted joint-stereo streams that lame never writes: intensity stereo with
-// and without mid/side, short and mixed blocks (data/*.mp3, made by a small
-// frame writer: legal frames, no reservoir, random spectra and positions).
-// They avoid the spots where ffmpeg and mpg123 disagree with each other: a
-// short block right after a mixed one, and MPEG-2 intensity positions at
-// the largest value of their bit length. ffmpeg's MPEG-2 intensity with
-// mid/side differs from mpg123's, so that case takes mpg123.
+// and without mid/side, short and mixed blocks, at every MPEG-2 and
+// MPEG-2.5 rate (data/*.mp3: legal frames, no reservoir, random spectra,
+// scale factors and positions; the lsf_is_* streams come from
+// data/make_lsf_intensity.py). Where ffmpeg and mpg123 read a stream alike
+// we match both; where they part, the standard decides and we match the
+// one that follows it:
+// - MPEG-2 intensity positions: mpg123 takes 7 as "not intensity-coded" in
+//   fields of every width, ffmpeg 16 and more, the standard the largest
+//   value of the field. Streams in use need the largest 1-, 2- and 4-bit
+//   values and the empty field's 0 read as positions, as both read them;
+//   the largest 3-bit value (7) marks a band, as in mpg123, and so does the
+//   largest 5-bit value (31), as in ffmpeg; 7 in wider fields and 16 to 30
+//   are positions.
+// - mpg123 codes the top short band in intensity even where the right
+//   channel has values in it, and takes other positions in MPEG-2 mixed
+//   blocks; ffmpeg follows the standard there.
 //
 // Figures reached (RMS / max error in LSB against the float reference):
 //
-//   case               reference  RMS     max
-//   is_mpeg1_long      ffmpeg     0.287   0.58
-//   ms_is_mpeg1_short  ffmpeg     0.288   0.64
-//   ms_is_mpeg1_mixed  ffmpeg     0.288   0.57
-//   mixed_mpeg2        ffmpeg     0.288   0.68
-//   ms_is_mpeg2_long   mpg123     0.286   0.64
+//   case                 reference  RMS     max
+//   is_mpeg1_long        both       0.287   0.58
+//   ms_is_mpeg1_short    both       0.288   0.64
+//   ms_is_mpeg1_mixed    both       0.288   0.57
+//   mixed_mpeg2          both       0.288   0.68
+//   ms_is_mpeg2_long     mpg123     0.286   0.64
+//   lsf_is_22k_long      both       0.288   0.62
+//   lsf_is_24k_short     both       0.287   0.61
+//   lsf_is_16k_short     both       0.289   0.60
+//   lsf_is_11k_short     both       0.287   0.57
+//   lsf_is_8k_long       both       0.288   0.63
+//   lsf_is_16k_pos7      mpg123     0.289   0.63
+//   lsf_is_22k_pos16     mpg123     0.285   0.62
+//   lsf_is_22k_pos7of4   ffmpeg     0.288   0.66
+//   lsf_is_24k_pos31     ffmpeg     0.289   0.57
+//   lsf_is_24k_top       ffmpeg     0.286   0.67
+//   lsf_is_16k_mixed     ffmpeg     0.288   0.62
+enum class E_Ref { kBoth, kMpg123, kFfmpeg };
+
 struct S_CraftedCase {
   const char* name;
   int rate;
-  bool mpg123Reference;
+  E_Ref reference;
 };
 
+void PrintTo(const S_CraftedCase& c, std::ostream* os) { *os << c.name; }
+
 const S_CraftedCase kCrafted[] = {
-    {"is_mpeg1_long", 44100, false},      // intensity only, long/start/stop blocks
-    {"ms_is_mpeg1_short", 44100, false},  // intensity and mid/side, short blocks
-    {"ms_is_mpeg1_mixed", 48000, false},  // intensity and mid/side, mixed and short blocks
-    {"mixed_mpeg2", 22050, false},        // mixed blocks, left/right
-    {"ms_is_mpeg2_long", 22050, true},    // intensity and mid/side, empty top partitions
+    {"is_mpeg1_long", 44100, E_Ref::kBoth},       // intensity only, long/start/stop blocks
+    {"ms_is_mpeg1_short", 44100, E_Ref::kBoth},   // intensity and mid/side, short blocks
+    {"ms_is_mpeg1_mixed", 48000, E_Ref::kBoth},   // intensity and mid/side, mixed and short blocks
+    {"mixed_mpeg2", 22050, E_Ref::kBoth},         // mixed blocks, left/right
+    {"ms_is_mpeg2_long", 22050, E_Ref::kMpg123},  // 5-bit positions of 16 and more, empty top partitions
+    {"lsf_is_22k_long", 22050, E_Ref::kBoth},     // largest 1-, 2- and 4-bit positions, both intensity scales
+    {"lsf_is_24k_short", 24000, E_Ref::kBoth},    // short blocks: intensity from its own band in each window
+    {"lsf_is_16k_short", 16000, E_Ref::kBoth},
+    {"lsf_is_11k_short", 11025, E_Ref::kBoth},    // MPEG-2.5, intensity without mid/side
+    {"lsf_is_8k_long", 8000, E_Ref::kBoth},       // MPEG-2.5, intensity with mid/side
+    {"lsf_is_16k_pos7", 16000, E_Ref::kMpg123},   // 3-bit positions of 7
+    {"lsf_is_22k_pos16", 22050, E_Ref::kMpg123},  // 5-bit positions from 16 to 30
+    {"lsf_is_22k_pos7of4", 22050, E_Ref::kFfmpeg},  // 4-bit positions of 7
+    {"lsf_is_24k_pos31", 24000, E_Ref::kFfmpeg},  // 5-bit positions of 31
+    {"lsf_is_24k_top", 24000, E_Ref::kFfmpeg},    // right-channel values in the top band
+    {"lsf_is_16k_mixed", 16000, E_Ref::kFfmpeg},  // mixed blocks, intensity from long and short bands
 };
 
 class Mp3Crafted : public ::testing::TestWithParam<S_CraftedCase> {};
 
-TEST_P(Mp3Crafted, MatchesIndependentDecoder) {
+TEST_P(Mp3Crafted, MatchesIndependentDecoders) {
   const S_CraftedCase& c = GetParam();
-  if (c.mpg123Reference) {
-    TN_REQUIRE_TOOL("mpg123");
-  } else {
-    TN_REQUIRE_TOOL("ffmpeg");
-  }
+  if (c.reference != E_Ref::kFfmpeg) TN_REQUIRE_TOOL("mpg123");
+  if (c.reference != E_Ref::kMpg123) TN_REQUIRE_TOOL("ffmpeg");
   tn_test::TempDir dir;
   const std::string mp3 = tn_test::SourceDir() + "/tests/decoders/mp3/data/" + c.name + ".mp3";
-  const std::string ref = dir.file("ref.f32");
-  const std::string q = tn_test::Quote(mp3);
-  if (c.mpg123Reference)
-    ASSERT_EQ(tn_test::Run("mpg123 -q --no-gapless -e f32 -s " + q + " > " + tn_test::Quote(ref) + " 2>/dev/null"), 0);
-  else
-    ASSERT_EQ(tn_test::Run("ffmpeg -nostdin -loglevel error -y -flags2 +skip_manual -i " + q +
-                           " -f f32le -acodec pcm_f32le " + tn_test::Quote(ref)),
-              0);
   const S_Wav ours = Decode(mp3, dir.file("ours.wav"));
   ASSERT_TRUE(ours.ok);
   EXPECT_EQ(ours.rate, c.rate);
   EXPECT_EQ(ours.channels, 2);
-  const std::vector<float> want = ReadF32(ref);
-  ASSERT_FALSE(want.empty());
-  ASSERT_EQ(ours.samples.size(), want.size());
-  ExpectCloseToReference(c.name, c.mpg123Reference, ours.samples, 0, want);
+  for (const bool mpg123 : {true, false}) {
+    if (c.reference == (mpg123 ? E_Ref::kFfmpeg : E_Ref::kMpg123)) continue;
+    const std::vector<float> want =
+        mpg123 ? DecodeWithMpg123(mp3, dir.file("ref.f32")) : DecodeWithFfmpeg(mp3, dir.file("ref.f32"));
+    ASSERT_FALSE(want.empty());
+    ASSERT_EQ(ours.samples.size(), want.size());
+    ExpectCloseToReference(c.name, mpg123, ours.samples, 0, want);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Mp3Crafted, Mp3Crafted, ::testing::ValuesIn(kCrafted),
                          [](const ::testing::TestParamInfo<S_CraftedCase>& i) { return std::string(i.param.name); });
+
+// A real MPEG-2 intensity-stereo stream from Debian (24 kHz, mid/side and
+// intensity, nearly every frame with an all-intensity right channel of
+// 1-bit positions). The references part only where ffmpeg's 24 kHz
+// long-band edge (330) differs from the standard's (332), which mpg123 and
+// we follow: where they agree we match both, and mpg123 everywhere.
+//
+// Figures reached: 0.289 RMS / 0.81 max LSB against mpg123 over the whole
+// stream and on the 513 of 597 frames where ffmpeg agrees with it; 0.318 /
+// 1.48 against ffmpeg there.
+TEST(Mp3DebianStreams, IntensityStereoAt24kMatchesReferences) {
+  TN_REQUIRE_TOOL("mpg123");
+  TN_REQUIRE_TOOL("ffmpeg");
+  const std::string mp3 = DebianPackageFile("libjs-jsxc", "usr/share/libjs-jsxc/sound/Rotary-Phone6.mp3");
+  if (mp3.empty()) GTEST_SKIP() << "libjs-jsxc cannot be downloaded here";
+  tn_test::TempDir dir;
+  const S_Wav ours = Decode(mp3, dir.file("ours.wav"));
+  ASSERT_TRUE(ours.ok);
+  ASSERT_EQ(ours.rate, 24000);
+  ASSERT_EQ(ours.channels, 2);
+  const std::vector<float> mpg = DecodeWithMpg123(mp3, dir.file("mpg.f32"));
+  const std::vector<float> ff = DecodeWithFfmpeg(mp3, dir.file("ff.f32"));
+  ASSERT_EQ(ours.samples.size(), mpg.size());
+  ASSERT_EQ(ours.samples.size(), ff.size());
+
+  const S_AgreedError agreed = CompareWhereReferencesAgree(ours.samples, mpg, ff, 576 * 2);
+  std::printf("Rotary-Phone6: %zu of %zu frames agreed; mpg123 RMS %.3f max %.2f, ffmpeg RMS %.3f max %.2f LSB\n",
+              agreed.agreedFrames, agreed.frames, agreed.mpg123.rms, agreed.mpg123.max, agreed.ffmpeg.rms,
+              agreed.ffmpeg.max);
+  EXPECT_GT(agreed.agreedFrames, agreed.frames * 3 / 4);
+  EXPECT_LT(agreed.mpg123.rms, 0.5);
+  EXPECT_LE(agreed.mpg123.max, 2.0);
+  EXPECT_LT(agreed.ffmpeg.rms, 0.5);
+  EXPECT_LE(agreed.ffmpeg.max, 2.0);
+  ExpectCloseToReference("Rotary-Phone6", true, ours.samples, 0, mpg);
+
+  // The positions pan the low bands: the channels differ.
+  size_t differ = 0;
+  for (size_t i = 0; i + 1 < ours.samples.size(); i += 2) differ += ours.samples[i] != ours.samples[i + 1];
+  EXPECT_GT(differ, ours.samples.size() / 4);
+}
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/decoders/mp3/mp3_test_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -119,6 +120,61 @@ S_Error Compare(const std::vector<int16_t>& ours, size_t offset, const std::vect
   }
   e.rms = e.compared ? std::sqrt(sum / static_cast<double>(e.compared)) : 0;
   return e;
+}
+
+std::vector<float> DecodeWithMpg123(const std::string& mp3Path, const std::string& f32Path) {
+  if (tn_test::Run("mpg123 -q --no-gapless -e f32 -s " + tn_test::Quote(mp3Path) + " > " + tn_test::Quote(f32Path) +
+                   " 2>/dev/null") != 0)
+    return {};
+  return ReadF32(f32Path);
+}
+
+std::vector<float> DecodeWithFfmpeg(const std::string& mp3Path, const std::string& f32Path) {
+  if (tn_test::Run("ffmpeg -nostdin -loglevel error -y -flags2 +skip_manual -i " + tn_test::Quote(mp3Path) +
+                   " -f f32le -acodec pcm_f32le " + tn_test::Quote(f32Path)) != 0)
+    return {};
+  return ReadF32(f32Path);
+}
+
+S_AgreedError CompareWhereReferencesAgree(const std::vector<int16_t>& ours, const std::vector<float>& mpg123,
+                                          const std::vector<float>& ffmpeg, size_t frameValues) {
+  S_AgreedError e;
+  const size_t n = std::min({ours.size(), mpg123.size(), ffmpeg.size()});
+  std::vector<int16_t> o;
+  std::vector<float> m, f;
+  for (size_t at = 0; at + frameValues <= n; at += frameValues) {
+    ++e.frames;
+    double apart = 0;
+    for (size_t i = at; i < at + frameValues; ++i)
+      apart = std::max(apart, 32768.0 * std::fabs(static_cast<double>(mpg123[i]) - ffmpeg[i]));
+    if (apart > 1.0) continue;
+    ++e.agreedFrames;
+    o.insert(o.end(), ours.begin() + static_cast<std::ptrdiff_t>(at),
+             ours.begin() + static_cast<std::ptrdiff_t>(at + frameValues));
+    m.insert(m.end(), mpg123.begin() + static_cast<std::ptrdiff_t>(at),
+             mpg123.begin() + static_cast<std::ptrdiff_t>(at + frameValues));
+    f.insert(f.end(), ffmpeg.begin() + static_cast<std::ptrdiff_t>(at),
+             ffmpeg.begin() + static_cast<std::ptrdiff_t>(at + frameValues));
+  }
+  e.mpg123 = Compare(o, 0, m);
+  e.ffmpeg = Compare(o, 0, f);
+  return e;
+}
+
+std::string DebianPackageFile(const std::string& package, const std::string& pathInPackage) {
+  const std::string folder = tn_test::OutDir() + "/../test-downloads/" + package;
+  const std::string target = folder + "/" + pathInPackage.substr(pathInPackage.rfind('/') + 1);
+  if (tn_test::FileExists(target)) return target;
+  if (!tn_test::HaveTool("apt-get") || !tn_test::HaveTool("dpkg-deb")) return "";
+  // Unpacked in a folder of its own, moved into place whole: tests running
+  // side by side may fetch at the same time.
+  const std::string q = tn_test::Quote(folder);
+  const std::string script = "mkdir -p " + q + " && d=$(mktemp -d " + q + "/.fetch.XXXXXX) && trap 'rm -rf \"$d\"' EXIT && cd \"$d\" && "
+                             "timeout 300 apt-get download -q " + tn_test::Quote(package) + " >/dev/null 2>&1 && "
+                             "dpkg-deb -x ./*.deb x && mv x/" + tn_test::Quote(pathInPackage) + " " +
+                             tn_test::Quote(target);
+  if (tn_test::Run(script) != 0 || !tn_test::FileExists(target)) return "";
+  return target;
 }
 
 Bytes Read(const std::string& path) { return tn_test::ReadFileBytes(path); }

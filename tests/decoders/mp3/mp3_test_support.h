@@ -41,6 +41,26 @@ struct S_Error {
 };
 S_Error Compare(const std::vector<int16_t>& ours, size_t offset, const std::vector<float>& ref);
 
+// 32-bit float decodings by the reference tools: mpg123 without gapless
+// trimming, ffmpeg with its own skipping off. Empty when the tool fails.
+std::vector<float> DecodeWithMpg123(const std::string& mp3Path, const std::string& f32Path);
+std::vector<float> DecodeWithFfmpeg(const std::string& mp3Path, const std::string& f32Path);
+
+// Our error against each reference over the frames (frameValues values
+// each) where the two references agree to within 1 LSB.
+struct S_AgreedError {
+  S_Error mpg123;
+  S_Error ffmpeg;
+  size_t frames = 0;
+  size_t agreedFrames = 0;
+};
+S_AgreedError CompareWhereReferencesAgree(const std::vector<int16_t>& ours, const std::vector<float>& mpg123,
+                                          const std::vector<float>& ffmpeg, size_t frameValues);
+
+// A file of a Debian package, fetched once with `apt-get download` into the
+// build's download folder; empty when it cannot be had (no apt, no network).
+std::string DebianPackageFile(const std::string& package, const std::string& pathInPackage);
+
 // Bytes of a file, and a file made of bytes.
 using Bytes = std::vector<uint8_t>;
 Bytes Read(const std::string& path);
