@@ -10,6 +10,7 @@
 
 #include "decoders/mp3/pcm_wav_writer.h"
 #include "foundation/progress_callback.h"
+#include "platform/message_sink.h"
 
 namespace {
 
@@ -45,11 +46,64 @@ bool CreateSiblingTemp(const char* path, std::string* temp) {
   return true;
 }
 
+// The name of the container a file starts as, for the message that refuses it.
+const char* ForeignContainer(const char magic[4]) {
+  static const struct {
+    char magic[5];
+    const char* name;
+  } kKinds[] = {{"RIFF", "RIFF"}, {"RIFX", "RIFF"}, {"OggS", "Ogg"}, {"fLaC", "FLAC"},
+                {"FORM", "IFF"},  {"MThd", "MIDI"}, {"\x30\x26\xB2\x75", "ASF"}};
+  for (const auto& k : kKinds)
+    if (std::memcmp(magic, k.magic, 4) == 0) return k.name;
+  return nullptr;
+}
+
+// A RIFF WAVE file whose format record names anything but MPEG audio
+// holds samples, not frames, whatever sync patterns they make.
+bool IsWaveOfOtherFormat(std::FILE* source) {
+  uint8_t b[4096];
+  const size_t n = std::fread(b, 1, sizeof b, source);
+  std::fseek(source, 0, SEEK_SET);
+  if (n < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0) return false;
+  for (size_t at = 12; at + 10 <= n;) {
+    const uint32_t size = b[at + 4] | b[at + 5] << 8 | b[at + 6] << 16 | static_cast<uint32_t>(b[at + 7]) << 24;
+    if (std::memcmp(b + at, "fmt ", 4) == 0) {
+      const unsigned tag = b[at + 8] | b[at + 9] << 8;
+      return tag != 0x50 && tag != 0x55;  // MPEG audio, MPEG layer III
+    }
+    if (size > n) return false;
+    at += 8 + size + (size & 1);
+  }
+  return false;
+}
+
 bool SameFile(std::FILE* source, const char* path) {
   struct stat a, b;
   if (fstat(fileno(source), &a) != 0 || stat(path, &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+
+bool NextHeaderAgrees(const uint8_t* first, const uint8_t* n) {
+  return n[0] == 0xFF && (n[1] & 0xFE) == (first[1] & 0xFE) && (n[2] & 0x0C) == (first[2] & 0x0C) && (n[2] >> 4) != 15;
+}
+
+bool TagFollows(const uint8_t* n) {
+  return std::memcmp(n, "TAG", 3) == 0 || std::memcmp(n, "ID3", 3) == 0 || std::memcmp(n, "APET", 4) == 0;
+}
+
+bool IsFreeFormatHeader(const uint8_t* p) {
+  return p[0] == 0xFF && (p[1] & 0xE6) == 0xE2 && (p[2] >> 4) == 0 && ((p[2] >> 2) & 3) != 3;
+}
+
+// Size of an unpadded free-format frame at p: the distance to the next
+// header that repeats its fixed bits, less its padding; 0 when none is near.
+int MeasureFreeFormat(const uint8_t* p, int left) {
+  const int limit = left - 3 < kMp3MaxFrameBytes + 1 ? left - 3 : kMp3MaxFrameBytes + 1;
+  for (int s = 4 + 9; s < limit; ++s)
+    if (p[s] == 0xFF && p[s + 1] == p[1] && (p[s + 2] & 0xFC) == (p[2] & 0xFC)) return s - ((p[2] >> 1) & 1);
+  return 0;
+}
+
 
 }  // namespace
 
@@ -64,6 +118,8 @@ int C_Mp3WavConverter::OpenStream(std::FILE* file) {
   m_input.Reset(file);
   m_end = false;
   m_inSync = false;
+  m_started = false;
+  m_atHead = true;
   std::memset(&m_frameInfo, 0, sizeof m_frameInfo);
   return 1;
 }
@@ -79,11 +135,34 @@ bool C_Mp3WavConverter::ConfirmSync() const {
   const int size = GetMp3FrameBytes(p, left);
   if (size == 0) return true;  // free format measures itself against the next header; bad headers are refused
   if (size + 4 > left) return true;  // the frame reaches the end of the data
-  const uint8_t* n = p + size;
-  if (n[0] == 0xFF && (n[1] & 0xFE) == (p[1] & 0xFE) && (n[2] & 0x0C) == (p[2] & 0x0C) && (n[2] >> 4) != 15)
-    return true;
-  // The last frame before a tag.
-  return std::memcmp(n, "TAG", 3) == 0 || std::memcmp(n, "ID3", 3) == 0 || std::memcmp(n, "APET", 4) == 0;
+  // The next frame, or the last frame before a tag.
+  return NextHeaderAgrees(p, p + size) || TagFollows(p + size);
+}
+
+
+bool C_Mp3WavConverter::ConfirmRun() const {
+  // Three frames, or two that end the file exactly or run into a tag: a
+  // false sync in other data (PCM samples, say) seldom repeats even once.
+  // Free-format frames keep one size, measured on the first against a
+  // header that merely repeats its bytes, so five of them are asked for.
+  const uint8_t* p = m_input.Data();
+  const int left = static_cast<int>(m_input.Available());
+  const int freeSize = IsFreeFormatHeader(p) ? MeasureFreeFormat(p, left) : 0;
+  const int need = freeSize ? 5 : 3;
+  int at = 0;
+  for (int frames = 1;; ++frames) {
+    const uint8_t* f = p + at;
+    const int size = freeSize ? freeSize + ((f[2] >> 1) & 1) : GetMp3FrameBytes(f, left - at);
+    if (size <= 0) return false;
+    at += size;
+    if (frames == need) return true;
+    if (at + 4 > left) {
+      if (!m_input.AtEndOfFile()) return true;  // what follows is not read yet
+      return frames >= 2 && at <= left;
+    }
+    if (TagFollows(p + at)) return frames >= 2;
+    if (!NextHeaderAgrees(p, p + at)) return false;
+  }
 }
 
 const int16_t* C_Mp3WavConverter::NextFrame(int* sampleCount) {
@@ -91,7 +170,11 @@ const int16_t* C_Mp3WavConverter::NextFrame(int* sampleCount) {
   if (m_end || !m_decoder) return nullptr;
   for (;;) {
     if (m_input.Available() < kRefillBelow && !m_input.AtEndOfFile()) m_input.Refill();
-    m_input.Consume(m_tagReader.SkipTag(m_input));
+    const size_t tag = m_tagReader.SkipTag(m_input);
+    if (tag) {
+      m_input.Consume(tag);
+      m_atHead = true;
+    }
     if (m_input.Available() < kRefillBelow && !m_input.AtEndOfFile()) m_input.Refill();
     const int sync = FindMp3FrameSync(m_input.Data(), static_cast<int>(m_input.Available()));
     if (sync < 0) {
@@ -102,16 +185,25 @@ const int16_t* C_Mp3WavConverter::NextFrame(int* sampleCount) {
       // No sync in what is buffered is not yet the end of the file: keep
       // only the last byte, which may begin a sync, and read on.
       m_inSync = false;
+      m_atHead = false;
       if (m_input.Available() > 1) m_input.Consume(m_input.Available() - 1);
       continue;
     }
     m_input.Consume(static_cast<size_t>(sync));
-    if ((sync != 0 || !m_inSync) && !ConfirmSync()) {
+    if (sync != 0) m_atHead = false;
+    // The stream's start needs more proof than a resync inside it: other
+    // files (a WAV named .mp3) hold sync patterns too.
+    const bool confirmed = !m_started ? (m_atHead ? ConfirmSync() : ConfirmRun())
+                                      : (sync == 0 && m_inSync) || ConfirmSync();
+    if (!confirmed) {
       // A sync pattern inside other data: move on by one byte.
       m_inSync = false;
+      m_atHead = false;
       m_input.Consume(1);
       continue;
     }
+    m_started = true;
+    m_atHead = false;
     const uint8_t* read = m_input.Data();
     int left = static_cast<int>(m_input.Available());
     const int result = DecodeMp3Frame(m_decoder, &read, &left, m_output, 0);
@@ -163,6 +255,9 @@ int C_Mp3WavConverter::Convert(const char* sourcePath, const char* destinationPa
     fileLength = std::ftell(source);
     std::fseek(source, 0, SEEK_SET);
   }
+  char magic[4] = {};
+  if (ok && std::fread(magic, 1, sizeof magic, source) != sizeof magic) std::memset(magic, 0, sizeof magic);
+  std::fseek(source, 0, SEEK_SET);
   bool began = false;
   if (ok) {
     sink.Begin();
@@ -171,12 +266,13 @@ int C_Mp3WavConverter::Convert(const char* sourcePath, const char* destinationPa
     ok = OpenStream(source) != 0;
   }
   bool anyFrame = false;
+  const bool sampleWave = ok && IsWaveOfOtherFormat(source);  // refused below, as a file without frames
   int64_t limit = 0;
   int64_t valuesLeft = 0;
   int lastPercent = 0;
   int channels = 0;
   int sampleRate = 0;
-  while (ok) {
+  while (ok && !sampleWave) {
     int count = 0;
     const int16_t* block = NextFrame(&count);
     if (!block || count <= 0) break;
@@ -230,7 +326,14 @@ int C_Mp3WavConverter::Convert(const char* sourcePath, const char* destinationPa
   if (!writer.Close()) ok = false;
   std::fclose(source);
   // A stream without any decodable frame is no WAV file.
-  if (ok && !anyFrame) ok = false;
+  if (ok && (!anyFrame || sampleWave)) {
+    ok = false;
+    if (const char* kind = ForeignContainer(magic)) {
+      const std::string text = std::string(sourcePath) + ": not an MP3 file (a " + kind +
+                               " file without a run of MPEG audio frames)";
+      tn::ShowMessage("MP3 to WAV", text.c_str(), tn::kMbOk | tn::kMbIconError);
+    }
+  }
   if (ok && std::rename(temp.c_str(), destinationPath) != 0) ok = false;
   if (!ok) std::remove(temp.c_str());
   if (began) {

@@ -33,10 +33,15 @@ class C_Mp3WavConverter {
   void CloseStream();
   // After a jump to a sync: does a frame really start there?
   bool ConfirmSync() const;
+  // Before the first frame of a stream that does not begin the file or
+  // follow an ID3v2 tag: a run of frames whose headers agree.
+  bool ConfirmRun() const;
 
   S_Mp3Decoder* m_decoder = nullptr;
   bool m_end = false;
   bool m_inSync = false;  // the read position is where the last frame ended
+  bool m_started = false;  // the stream's first frame has been found
+  bool m_atHead = false;   // the read position is the file's start or a tag's end
   C_Mp3InputBuffer m_input;
   int16_t m_output[kMp3MaxFrameValues];
   S_Mp3FrameInfo m_frameInfo{};

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 #include "decoders/mp3/mp3_wav_converter.h"
 #include "decoders/mp3/pcm_wav_writer.h"
@@ -189,6 +190,87 @@ TEST(Mp3Converter, InputWithoutDecodableFrameFailsAndWritesNothing) {
   EXPECT_EQ(conv.Convert(dir.file("missing.mp3").c_str(), dir.file("x.wav").c_str(), nullptr, 0), 0);
   EXPECT_FALSE(tn_test::FileExists(dir.file("x.wav")));
   EXPECT_EQ(conv.Convert(nullptr, dir.file("x.wav").c_str(), nullptr, 0), 0);
+}
+
+// Other files named .mp3 hold sync patterns too: a stream's first frame
+// needs a run of agreeing frames behind it unless it begins the file or
+// follows an ID3v2 tag. ffmpeg's MP3 reader decodes nothing from such files
+// (mpg123 decodes their false frames, a "Frankenstein track").
+TEST(Mp3Converter, OtherContainersAreRefusedWithAMessage) {
+  tn_test::TempDir dir;
+  // Quiet noise: many 0xFF 0xEx pairs, some of them followed by an agreeing
+  // false header; the earlier one-header check took these as streams.
+  std::mt19937 gen(1);
+  std::vector<int16_t> noise(22050 * 2);
+  for (int16_t& v : noise) v = static_cast<int16_t>(static_cast<int>(gen() % 801) - 400);
+  const std::string wav = dir.file("noise.wav");
+  ASSERT_TRUE(tn_test::WriteWav16(wav, noise, 2, 22050));
+  Bytes ogg = {'O', 'g', 'g', 'S'};
+  const Bytes samples = Read(wav);
+  ogg.insert(ogg.end(), samples.begin() + 44, samples.end());
+  const struct {
+    const char* what;
+    Bytes bytes;
+  } inputs[] = {{"RIFF", Read(wav)}, {"Ogg", ogg}};
+  for (const auto& in : inputs) {
+    const std::string mp3 = dir.file("in.mp3");
+    const std::string out = dir.file("out.wav");
+    Write(mp3, in.bytes);
+    if (tn_test::HaveTool("ffmpeg")) {
+      std::string pcm;
+      tn_test::Run("ffmpeg -nostdin -loglevel quiet -f mp3 -i " + tn_test::Quote(mp3) + " -f s16le - 2>/dev/null", &pcm);
+      EXPECT_TRUE(pcm.empty()) << in.what << ": ffmpeg decoded " << pcm.size() << " bytes";
+    }
+    tn_test::RecordingSink sink;
+    C_Mp3WavConverter conv;
+    EXPECT_EQ(conv.Convert(mp3.c_str(), out.c_str(), nullptr, 0), 0) << in.what;
+    EXPECT_FALSE(tn_test::FileExists(out)) << in.what;
+    ASSERT_EQ(sink.messages().size(), 1u) << in.what;
+    EXPECT_NE(sink.messages()[0].text.find(std::string("not an MP3 file (a ") + in.what + " file"), std::string::npos)
+        << sink.messages()[0].text;
+  }
+}
+
+// What real streams show is still taken: MPEG audio inside a RIFF WAVE
+// file, a stream that starts after junk and has only two frames, and a lone
+// frame at the start of the file or after a tag.
+TEST(Mp3Converter, StreamStartsTakeRunsTagsAndTheFileStart) {
+  TN_REQUIRE_TOOL("lame");
+  Fixture f;
+  ASSERT_TRUE(f.Make(Signal::kTone, 22050, 1, "-b 32", 0.5));
+  const std::vector<size_t> at = FrameOffsets(f.bytes);
+  ASSERT_GT(at.size(), 4u);
+  const Bytes first(f.bytes.begin() + static_cast<std::ptrdiff_t>(at[0]),
+                    f.bytes.begin() + static_cast<std::ptrdiff_t>(at[1]));
+  const Bytes two(f.bytes.begin() + static_cast<std::ptrdiff_t>(at[0]),
+                  f.bytes.begin() + static_cast<std::ptrdiff_t>(at[2]));
+  Bytes junkThenTwo(100, 0x11);
+  junkThenTwo.insert(junkThenTwo.end(), two.begin(), two.end());
+  Bytes tagThenOne = Id3Tag(3, 200, 4, "Solo");
+  tagThenOne.insert(tagThenOne.end(), first.begin(), first.end());
+  Bytes junkThenOne(100, 0x11);
+  junkThenOne.insert(junkThenOne.end(), first.begin(), first.end());
+  const struct {
+    const char* what;
+    Bytes bytes;
+    size_t frames;  // 0: refused
+  } cases[] = {{"junk, two frames", junkThenTwo, 2}, {"lone frame", first, 1}, {"tag, lone frame", tagThenOne, 1},
+               {"junk, lone frame", junkThenOne, 0}};
+  for (const auto& c : cases) {
+    Write(f.dir.file("c.mp3"), c.bytes);
+    const S_Wav w = Decode(f.dir.file("c.mp3"), f.dir.file("c.wav"));
+    EXPECT_EQ(w.ok, c.frames > 0) << c.what;
+    EXPECT_EQ(w.samples.size(), c.frames * 576) << c.what;
+  }
+  if (tn_test::HaveTool("ffmpeg")) {
+    const std::string riff = f.dir.file("riff.wav");
+    ASSERT_EQ(tn_test::Run("ffmpeg -nostdin -loglevel error -y -i " + tn_test::Quote(f.mp3) +
+                           " -c:a copy -f wav " + tn_test::Quote(riff)),
+              0);
+    const S_Wav w = Decode(riff, f.dir.file("r.wav"));
+    ASSERT_TRUE(w.ok);
+    EXPECT_GE(w.samples.size(), f.wav.samples.size() - 576);
+  }
 }
 
 TEST(Mp3Converter, NeverWritesOverItsInput) {
