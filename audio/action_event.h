@@ -1,29 +1,12 @@
 #pragma once
 // One timed action event of a sound: a command (type, value, optional name)
-// at a position kept either in milliseconds or in samples. The slot order of
-// I_ActionEvent crosses between the libraries: keep each operation in place.
+// at a position kept either in milliseconds or in samples. I_ActionEvent
+// crosses between the libraries and is declared in the public header.
 #include <cstdint>
 
 #include "foundation/cu_list.h"
 #include "foundation/cu_string.h"
-
-class I_ActionEvent {
- public:
-  virtual int GetID() = 0;                        // 0
-  virtual int GetType() = 0;                      // 1
-  virtual void SetType(int type) = 0;             // 2
-  virtual uint32_t GetTimeMs() = 0;               // 3
-  virtual void SetTimeMs(uint32_t timeMs) = 0;    // 4
-  virtual const char* GetName() = 0;              // 5
-  virtual void SetName(const char* name) = 0;     // 6
-  virtual int GetValue() = 0;                     // 7
-  virtual void SetValue(int value) = 0;           // 8
-  virtual uint32_t GetSamplePos() = 0;            // 9
-  virtual void SetSamplePos(uint32_t pos) = 0;    // 10
-
- protected:
-  ~I_ActionEvent() = default;
-};
+#include "tonalis/project.h"
 
 class C_ActionEvent : public I_ActionEvent, public C_CUItem {
  public:

@@ -1,35 +1,12 @@
 #pragma once
-// The sorted list of the action events of one sound or resource record. The
-// slot order of I_ActionEventMgr crosses between the libraries: Sonbay calls
-// managers that Tonalis created, so keep each operation in its place.
+// The sorted list of the action events of one sound or resource record.
+// Sonbay calls managers that Tonalis or a host created, so I_ActionEventMgr
+// is declared in the public header.
 #include <cstdint>
 
 #include "audio/action_event.h"
 #include "foundation/cu_list.h"
-
-using I_ActionEventList = I_CUList<I_ActionEvent>;
-
-class I_ActionEventMgr {
- public:
-  virtual I_ActionEvent* AddEventAtTime(int type, uint32_t timeMs, const char* name, int value) = 0;  // 0
-  virtual int RemoveEvent(int id) = 0;                                                                // 1
-  virtual void Clear() = 0;                                                                           // 2
-  virtual I_ActionEvent* FindEvent(int id) = 0;                                                       // 3
-  virtual I_ActionEventList* SelectByTime(uint32_t timeMs) = 0;                                       // 4
-  virtual I_ActionEventList* SelectByType(int type) = 0;                                              // 5
-  virtual I_ActionEventList* GetEventList() = 0;                                                      // 6
-  virtual int CopyFrom(I_ActionEventList* list) = 0;                                                  // 7
-  virtual I_ActionEvent* AddEventAtSample(int type, uint32_t samplePos, const char* name, int value) = 0;  // 8
-  virtual I_ActionEventList* SelectBySample(uint32_t samplePos) = 0;                                  // 9
-  virtual void SetSampleRate(uint32_t rate) = 0;                                                      // 10
-#if !TN_RESCONV_BUILD
-  // The resource converter's build never had this slot.
-  virtual uint32_t GetSampleRate() = 0;                                                               // 11
-#endif
-
- protected:
-  ~I_ActionEventMgr() = default;
-};
+#include "tonalis/project.h"
 
 class C_ActionEventMgr : public I_ActionEventMgr {
  public:

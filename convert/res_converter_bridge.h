@@ -4,14 +4,13 @@
 // library), takes ConvertResourceToBinary by name, hands it a project record
 // of its own for the length of the call and releases the library again.
 // Beside every binary it writes the same bytes as an array header.
-#include "platform/window.h"
+#include "tonalis/sonbay.h"
 
-class I_PrjStatResInfo;
 class C_ModuleStatInfoMgr;
 
-// The resource converter's procedure: nonzero when the binary was written.
-using ConvertResourceToBinaryProc = int (*)(S_HostWindow* window, const char* resourcePath, const char* binaryPath,
-                                            I_PrjStatResInfo* record);
+// The resource converter's procedure as its public header declares it:
+// nonzero when the binary was written.
+using ConvertResourceToBinaryProc = decltype(&::ConvertResourceToBinary);
 
 class C_ResConverterBridge {
  public:

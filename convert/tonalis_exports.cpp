@@ -3,6 +3,7 @@
 // the export's failure value.
 #include "convert/conversion_chains.h"
 #include "platform/export.h"
+#include "tonalis/tonalis.h"
 
 namespace {
 

@@ -1,36 +1,20 @@
 #pragma once
-// The list templates every collection of the system is built from. The slot
-// order of I_CUList and I_CUElementList crosses between the libraries and the
-// host: keep each operation in its place.
+// The list templates every collection of the system is built from. I_CUList
+// and I_CUElementList cross between the libraries and the host, so they are
+// declared in the public header.
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
 
 #include "foundation/unique_id_generator.h"
+#include "tonalis/project.h"
 
 // Base of every list element and every list: the identifier the list gives it.
 class C_CUItem {
  public:
   int32_t m_itemID = 0;
   int32_t GetItemID() const { return m_itemID; }
-};
-
-template <class I>
-class I_CUList {
- public:
-  virtual int GetCount() = 0;                 // 0
-  virtual void Reset() = 0;                   // 1
-  virtual void ResetToEnd() = 0;              // 2
-  virtual I* GetNext() = 0;                   // 3
-  virtual I* GetPrev() = 0;                   // 4
-  virtual I* GetAt(int index) = 0;            // 5
-  virtual I* FindByID(int id) = 0;            // 6
-  virtual void AddRef() = 0;                  // 7
-  virtual int Release() = 0;                  // 8
-
- protected:
-  ~I_CUList() = default;
 };
 
 // Holds element pointers in insertion order with a walking cursor and a
@@ -140,22 +124,6 @@ template <class T, class I, int autoDelete>
 class C_CUList : public C_CUCustomList<I_CUList<I>, T, I, autoDelete> {
  public:
   ~C_CUList() override = default;
-};
-
-template <class T>
-class I_CUElementList {
- public:
-  virtual int GetCount() = 0;                                  // 0
-  virtual void Reset() = 0;                                    // 1
-  virtual void ResetToEnd() = 0;                               // 2
-  virtual int GetNext(T* value, int* id) = 0;                  // 3
-  virtual int GetPrev(T* value, int* id) = 0;                  // 4
-  virtual int GetAt(int index, T* value, int* id) = 0;         // 5
-  virtual int Add(T value, int* id) = 0;                       // 6
-  virtual int AddAll(I_CUElementList<T>* other) = 0;           // 7
-
- protected:
-  ~I_CUElementList() = default;
 };
 
 // Stores plain values with identifiers; pointers stored are never deleted here.

@@ -1,22 +1,7 @@
 #pragma once
 #include "foundation/cu_list.h"
 #include "foundation/cu_string.h"
-
-class I_CUStringList {
- public:
-  virtual int GetCount() = 0;                       // 0
-  virtual void Reset() = 0;                         // 1
-  virtual void ResetToEnd() = 0;                    // 2
-  virtual const char* GetNext() = 0;                // 3
-  virtual const char* GetPrev() = 0;                // 4
-  virtual const char* GetAt(int index) = 0;         // 5
-  virtual int Add(const char* text) = 0;            // 6
-  virtual int AddAll(I_CUStringList* other) = 0;    // 7
-  virtual ~I_CUStringList() = default;              // 8
-
- protected:
-  I_CUStringList() = default;
-};
+#include "tonalis/project.h"
 
 // An ordered list of strings that owns them (the inner list only holds them).
 class C_CUStringList : public I_CUStringList {

@@ -1,44 +1,52 @@
 #pragma once
-// The command table of the host: one command per exported function of
-// Tonalis or Sonbay.
+// The command table of the host: one command per export of libTonalis or
+// libSonbay, named after the export (CommandName).
+//
+// A new command is one row in tonalis_commands.cpp or sonbay_commands.cpp:
+//   - the export, TN_TONALIS_EXPORT(Name) or TN_SONBAY_EXPORT(Name), which
+//     must be declared in include/tonalis/;
+//   - its command-line arguments in the export's order (In, Out, Number,
+//     Text);
+//   - how its result reads (E_Result) and a one-line summary.
+// The host tests check every row against the export's declared parameters.
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "host/export_call.h"
+
 namespace host {
 
-// Argument kinds: 'i' input path, 'o' output path, 'n' 32-bit integer.
+enum class E_Arg { kInput, kOutput, kNumber, kText };
+
 struct S_Arg {
-  char kind;
+  E_Arg kind;
   const char* name;
   const char* help;
 };
 
+inline S_Arg In(const char* name, const char* help) { return {E_Arg::kInput, name, help}; }
+inline S_Arg Out(const char* name, const char* help) { return {E_Arg::kOutput, name, help}; }
+inline S_Arg Number(const char* name, const char* help) { return {E_Arg::kNumber, name, help}; }
+inline S_Arg Text(const char* name, const char* help) { return {E_Arg::kText, name, help}; }
+
 enum class E_Result {
-  OneOrZero,      // 1 success, 0 failure
-  Nonzero,        // any nonzero value is success
-  ExactlyOne,     // 1 success, anything else failure
-  KindOrMinus1,   // -1 failure, else a value printed
-  ByteCount,      // bytes written, 0 failure
+  kOneOrZero,   // 1 success, 0 failure
+  kNonzero,     // any nonzero value is success
+  kExactlyOne,  // 1 success, anything else failure
+  kKindOrMinus1, // -1 failure, else a value printed
+  kByteCount,   // bytes written, 0 failure
 };
 
-struct S_Command;
-
-// A command whose export takes more than paths and integers (a window, a
-// record) calls it itself. It sets *called when it reached the export and
-// fills *result; otherwise its return value is the exit status.
-using CustomRunner = int (*)(const S_Command& command, void* function, const std::vector<std::string>& positional,
-                             const std::vector<int>& numbers, const std::vector<std::string>& options, int* result,
-                             bool* called);
-
 struct S_Command {
-  const char* library;  // "Tonalis" or "Sonbay"
-  const char* exportName;
+  S_Export exported;
   std::vector<S_Arg> args;
   E_Result result;
   const char* summary;
-  const char* options = nullptr;      // usage text of the named options
-  const char* optionsHelp = nullptr;  // their help lines
-  CustomRunner custom = nullptr;
+  // Lines of help after the arguments (each ends in "\n"), or null.
+  const char* notes = nullptr;
+  // Prints the record's events after a successful call.
+  bool printsEvents = false;
 };
 
 // The command name of an export: drop a leading "Convert", split at word
@@ -47,5 +55,9 @@ std::string CommandName(const std::string& exportName);
 
 const std::vector<S_Command>& TonalisCommands();
 const std::vector<S_Command>& SonbayCommands();
+
+// True when the export takes a resource record: such commands take the
+// option --format-id N.
+bool TakesRecord(const S_Command& command);
 
 }  // namespace host

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 namespace host {
@@ -24,6 +25,18 @@ std::string OwnFolder() {
   return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
+// Where the host looks for a library, in order: its own folder (the build
+// tree, or a folder the libraries were copied into), then the installed
+// tree's library folder relative to bin/.
+std::vector<std::string> LibraryFolders() {
+  const std::string own = OwnFolder();
+  std::string installed = (std::filesystem::path(own) / TN_HOST_LIBDIR).lexically_normal().string();
+  if (installed.empty() || installed.back() != '/') installed += '/';
+  std::vector<std::string> folders{own};
+  if (installed != own) folders.push_back(installed);
+  return folders;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
   if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -34,29 +47,43 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-void* LoadHostLibrary(const char* name) {
-  static std::map<std::string, void*> loaded;
-  auto it = loaded.find(name);
+const char* LibraryFileName(E_Library library) {
+  return library == E_Library::kTonalis ? TN_TONALIS_LIBRARY : TN_SONBAY_LIBRARY;
+}
+
+void* LoadHostLibrary(E_Library library) {
+  static std::map<E_Library, void*> loaded;
+  auto it = loaded.find(library);
   if (it != loaded.end()) return it->second;
-  const std::string path = OwnFolder() + "lib" + name + ".so";
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) std::fprintf(stderr, "error: %s: %s\n", path.c_str(), dlerror());
-  loaded[name] = handle;
+  const char* file = LibraryFileName(library);
+  void* handle = nullptr;
+  bool present = false;
+  std::string looked;
+  for (const std::string& folder : LibraryFolders()) {
+    const std::string path = folder + file;
+    if (access(path.c_str(), F_OK) != 0) {
+      looked += (looked.empty() ? "" : " or ") + folder;
+      continue;
+    }
+    present = true;
+    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) std::fprintf(stderr, "error: %s\n", dlerror());
+    break;
+  }
+  if (!present) {
+    std::fprintf(stderr, "error: %s not found in %s; install the libraries beside tonalis or in %s\n", file,
+                 looked.c_str(), TN_HOST_LIBDIR);
+  }
+  loaded[library] = handle;
   return handle;
 }
 
-bool ExportAvailable(const S_Command& command) {
-  static std::map<std::string, void*> quiet;
-  auto it = quiet.find(command.library);
-  void* handle;
-  if (it == quiet.end()) {
-    const std::string path = OwnFolder() + "lib" + command.library + ".so";
-    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    quiet[command.library] = handle;
-  } else {
-    handle = it->second;
-  }
-  return handle && dlsym(handle, command.exportName);
+void* FindExport(const S_Export& exported) {
+  void* library = LoadHostLibrary(exported.library);
+  if (!library) return nullptr;
+  void* function = dlsym(library, exported.name);
+  if (!function) std::fprintf(stderr, "error: %s has no export %s\n", LibraryFileName(exported.library), exported.name);
+  return function;
 }
 
 bool CheckOutputs(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {

@@ -6,11 +6,14 @@
 
 namespace host {
 
-// Loads lib<name>.so from the host's own folder (once); null after an error
-// message on stderr.
-void* LoadHostLibrary(const char* name);
-// True when the command's library loads and exports its function.
-bool ExportAvailable(const S_Command& command);
+// The library's file name: libTonalis.so.1 (its SONAME) or libSonbay.so.
+const char* LibraryFileName(E_Library library);
+// Loads the library (once) from the host's own folder, else from the
+// library folder of an installed tree (../lib beside bin/). Null after a
+// message on stderr that names the file and the folders looked in.
+void* LoadHostLibrary(E_Library library);
+// The export's function in its library; null after a message.
+void* FindExport(const S_Export& exported);
 
 // Refuses (with a message) an output that is also an input, or given twice.
 bool CheckOutputs(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);

@@ -1,10 +1,7 @@
 // tonalis: the command-line host. It loads libTonalis.so and libSonbay.so from
-// its own folder and calls their exports the way a development environment
-// would: one command per export.
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// its own folder (or, installed, from ../lib) and calls their exports the way
+// a development environment would: one command per export, each called
+// through the type that the public headers declare.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +12,7 @@
 #include "host/commands.h"
 #include "host/host_support.h"
 #include "host/project_info_commands.h"
+#include "project/prj_stat_res_info.h"
 
 namespace host {
 namespace {
@@ -31,16 +29,17 @@ std::vector<const S_Command*> AllCommands() {
 }
 
 std::string Usage(const S_Command& c) {
-  std::string u = "tonalis " + CommandName(c.exportName);
+  std::string u = "tonalis " + CommandName(c.exported.name);
   for (const auto& a : c.args) u += std::string(" ") + a.name;
-  if (c.options) u += std::string(" ") + c.options;
+  if (TakesRecord(c)) u += " [--format-id N]";
   return u;
 }
 
 void PrintCommandHelp(const S_Command& c) {
-  std::printf("usage: %s\n\n%s\n(calls %s of lib%s.so)\n\n", Usage(c).c_str(), c.summary, c.exportName, c.library);
+  std::printf("usage: %s\n\n%s\n(calls %s of %s)\n\n", Usage(c).c_str(), c.summary, c.exported.name,
+              LibraryFileName(c.exported.library));
   for (const auto& a : c.args) std::printf("  %-16s %s\n", a.name, a.help);
-  if (c.optionsHelp) std::printf("%s", c.optionsHelp);
+  if (c.notes) std::printf("%s", c.notes);
 }
 
 void PrintHelp() {
@@ -50,13 +49,11 @@ void PrintHelp() {
       "       tonalis --help | --version\n\n"
       "Converts sound material (WAV, MP3, WMA, MIDI, XMF) into speech and melody\n"
       "resources for the chips, and resources into chip binaries, by calling the\n"
-      "exports of libTonalis.so and libSonbay.so found beside this program.\n\n"
+      "exports of libTonalis.so and libSonbay.so, found beside this program or\n"
+      "in ../lib.\n\n"
       "Exit status: 0 success, 1 bad command line, 2 conversion failed.\n\n"
       "commands:\n");
-  for (const S_Command* c : AllCommands()) {
-    if (!ExportAvailable(*c)) continue;
-    std::printf("  %-36s %s\n", CommandName(c->exportName).c_str(), c->summary);
-  }
+  for (const S_Command* c : AllCommands()) std::printf("  %-36s %s\n", CommandName(c->exported.name).c_str(), c->summary);
   PrintProjectInfoCommands();
 }
 
@@ -70,40 +67,61 @@ bool ParseInt(const std::string& text, int* value) {
   return true;
 }
 
-template <typename... A>
-int CallAs(void* fn, A... a) {
-  return reinterpret_cast<int (*)(A...)>(fn)(a...);
+// The records Sonbay sends to the window, on stderr.
+intptr_t PrintRecord(void* /*user*/, unsigned message, uintptr_t /*wparam*/, intptr_t lparam) {
+  if (message != kConvertMessageID || lparam == 0) return 0;
+  const auto* record = reinterpret_cast<const S_ConvertMessage*>(lparam);
+  // Copy the fields out with their terminators enforced: the record is the
+  // library's, not ours.
+  char file[sizeof record->fileName + 1] = {};
+  char text[sizeof record->text + 1] = {};
+  std::memcpy(file, record->fileName, sizeof record->fileName);
+  std::memcpy(text, record->text, sizeof record->text);
+  const char* level = record->level == kMsgError ? "error" : record->level == kMsgWarning ? "warning" : "info";
+  if (file[0]) std::fprintf(stderr, "%s: %s: %s\n", level, file, text);
+  else std::fprintf(stderr, "%s: %s\n", level, text);
+  return 1;
 }
 
-// Calls an export whose arguments are paths ('i', 'o') and 32-bit integers ('n').
-bool CallGeneric(void* fn, const S_Command& c, const std::vector<std::string>& s, const std::vector<int>& n, int* result) {
-  std::string pattern;
-  for (const auto& a : c.args) pattern += a.kind == 'n' ? 'n' : 'p';
-  const char* p[8] = {};
-  for (size_t i = 0; i < s.size() && i < 8; ++i) p[i] = s[i].c_str();
-  if (pattern == "p") *result = CallAs<const char*>(fn, p[0]);
-  else if (pattern == "pp") *result = CallAs<const char*, const char*>(fn, p[0], p[1]);
-  else if (pattern == "ppp") *result = CallAs<const char*, const char*, const char*>(fn, p[0], p[1], p[2]);
-  else if (pattern == "ppn") *result = CallAs<const char*, const char*, int>(fn, p[0], p[1], n[2]);
-  else if (pattern == "pppn") *result = CallAs<const char*, const char*, const char*, int>(fn, p[0], p[1], p[2], n[3]);
-  else if (pattern == "pppnn")
-    *result = CallAs<const char*, const char*, const char*, int, int>(fn, p[0], p[1], p[2], n[3], n[4]);
-  else if (pattern == "pppnnnn")
-    *result = CallAs<const char*, const char*, const char*, int, int, int, int>(fn, p[0], p[1], p[2], n[3], n[4], n[5], n[6]);
-  else if (pattern == "ppppp")
-    *result = CallAs<const char*, const char*, const char*, const char*, const char*>(fn, p[0], p[1], p[2], p[3], p[4]);
-  else if (pattern == "nnn") *result = CallAs<int, int, int>(fn, n[0], n[1], n[2]);
-  else return false;
+void PrintEvents(C_PrjStatResInfo& record) {
+  C_ActionEventMgr& events = record.Events();
+  for (int i = 0; i < events.GetCount(); ++i) {
+    C_ActionEvent* e = events.EventAt(i);
+    std::printf("%u\t%d\t%d\t%s\n", e->GetTimeMs(), e->GetType(), e->GetValue(), e->GetName());
+  }
+}
+
+// Reads --format-id N (or --format-id=N); false after a message for
+// anything else.
+bool ParseRecordOptions(const std::vector<std::string>& options, int* formatID) {
+  for (size_t i = 0; i < options.size(); ++i) {
+    std::string name = options[i], value;
+    const size_t eq = name.find('=');
+    if (eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+    } else if (i + 1 < options.size()) {
+      value = options[++i];
+    }
+    if (name != "--format-id") {
+      std::fprintf(stderr, "error: unknown option %s\n", name.c_str());
+      return false;
+    }
+    if (!ParseInt(value, formatID)) {
+      std::fprintf(stderr, "error: --format-id needs an integer\n");
+      return false;
+    }
+  }
   return true;
 }
 
 bool Succeeded(E_Result kind, int result) {
   switch (kind) {
-    case E_Result::OneOrZero: return result == 1;
-    case E_Result::Nonzero: return result != 0;
-    case E_Result::ExactlyOne: return result == 1;
-    case E_Result::KindOrMinus1: return result != -1;
-    case E_Result::ByteCount: return result > 0;
+    case E_Result::kOneOrZero: return result == 1;
+    case E_Result::kNonzero: return result != 0;
+    case E_Result::kExactlyOne: return result == 1;
+    case E_Result::kKindOrMinus1: return result != -1;
+    case E_Result::kByteCount: return result > 0;
   }
   return false;
 }
@@ -124,49 +142,53 @@ int RunCommand(const S_Command& c, const std::vector<std::string>& argv) {
       positional.push_back(argv[i]);
     }
   }
+  const std::string name = CommandName(c.exported.name);
   if (positional.size() != c.args.size()) {
-    std::fprintf(stderr, "error: %s takes %zu arguments\nusage: %s\n", CommandName(c.exportName).c_str(), c.args.size(),
-                 Usage(c).c_str());
+    std::fprintf(stderr, "error: %s takes %zu arguments\nusage: %s\n", name.c_str(), c.args.size(), Usage(c).c_str());
     return kExitUsage;
   }
-  std::vector<int> numbers(positional.size(), 0);
+  int formatID = 0;
+  if (!options.empty() && (!TakesRecord(c) || !ParseRecordOptions(options, &formatID))) {
+    if (!TakesRecord(c)) std::fprintf(stderr, "error: unknown option %s\n", options[0].c_str());
+    return kExitUsage;
+  }
+  S_CallContext call;
   std::vector<std::string> inputs, outputs;
   for (size_t i = 0; i < c.args.size(); ++i) {
     const S_Arg& a = c.args[i];
-    if (a.kind == 'n' && !ParseInt(positional[i], &numbers[i])) {
+    S_Value value{positional[i]};
+    if (a.kind == E_Arg::kNumber && !ParseInt(positional[i], &value.number)) {
       std::fprintf(stderr, "error: %s must be an integer: %s\n", a.name, positional[i].c_str());
       return kExitUsage;
     }
-    if (a.kind == 'i') inputs.push_back(positional[i]);
-    if (a.kind == 'o') outputs.push_back(positional[i]);
+    if (a.kind == E_Arg::kInput) inputs.push_back(positional[i]);
+    if (a.kind == E_Arg::kOutput) outputs.push_back(positional[i]);
+    call.values.push_back(value);
   }
   if (!CheckOutputs(inputs, outputs)) return kExitUsage;
 
-  void* library = LoadHostLibrary(c.library);
-  if (!library) return kExitFailed;
-  void* fn = dlsym(library, c.exportName);
-  if (!fn) {
-    std::fprintf(stderr, "error: lib%s.so has no export %s\n", c.library, c.exportName);
-    return kExitFailed;
-  }
+  void* function = FindExport(c.exported);
+  if (!function) return kExitFailed;
+  // What Sonbay's exports take: a record of the project model, the window
+  // that prints its records, and (IO control) a parameter record without a
+  // pin map or module manager, which the host has none of.
+  C_PrjStatResInfo record("host", nullptr);
+  record.SetFormatID(formatID);
+  S_HostWindow window{PrintRecord, nullptr};
+  S_TSOConvertParam param{};
+  param.record = &record;
+  call.window = &window;
+  call.record = &record;
+  call.tsoParam = &param;
+
   C_OutputGuard guard(outputs);
-  int result = 0;
-  bool called;
-  if (c.custom) {
-    int status = c.custom(c, fn, positional, numbers, options, &result, &called);
-    if (!called) return status;
-  } else {
-    called = CallGeneric(fn, c, positional, numbers, &result);
-    if (!called) {
-      std::fprintf(stderr, "error: no way to call %s\n", c.exportName);
-      return kExitFailed;
-    }
-  }
-  std::printf("%s: %d\n", c.exportName, result);
+  const int result = c.exported.call(function, call);
+  if (c.printsEvents && result) PrintEvents(record);
+  std::printf("%s: %d\n", c.exported.name, result);
   if (!Succeeded(c.result, result)) {
-    std::fprintf(stderr, "error: %s failed\n", CommandName(c.exportName).c_str());
+    std::fprintf(stderr, "error: %s failed\n", name.c_str());
     // The resource converter reports its own reasons to the window.
-    if (std::strcmp(c.library, "Sonbay") != 0) ExplainUnreadableInputs(inputs);
+    if (c.exported.library != E_Library::kSonbay) ExplainUnreadableInputs(inputs);
     return kExitFailed;
   }
   guard.Keep();
@@ -194,7 +216,8 @@ int main(int argc, char** argv) {
   }
   if (int status = 0; RunProjectInfoCommand(args, &status)) return status;
   for (const S_Command* c : AllCommands()) {
-    if (CommandName(c->exportName) == args[0]) return RunCommand(*c, std::vector<std::string>(args.begin() + 1, args.end()));
+    if (CommandName(c->exported.name) == args[0])
+      return RunCommand(*c, std::vector<std::string>(args.begin() + 1, args.end()));
   }
   std::fprintf(stderr, "error: unknown command '%s' (see tonalis --help)\n", args[0].c_str());
   return kExitUsage;

@@ -1,16 +1,11 @@
 #pragma once
-// The host's window as this system sees it: an opaque record of the host's
-// with a procedure and a user pointer. Sending a message calls the procedure
-// synchronously; a null window receives nothing. The record crosses the
-// libraries' exports, so it is plain C.
+// The host's window as this system sees it: the host's record with a
+// procedure and a user pointer (S_HostWindow, declared with Sonbay's exports
+// in the public header). Sending a message calls the procedure
+// synchronously; a null window receives nothing.
 #include <cstdint>
 
-extern "C" {
-struct S_HostWindow {
-  intptr_t (*procedure)(void* user, unsigned message, uintptr_t wparam, intptr_t lparam);
-  void* user;
-};
-}
+#include "tonalis/sonbay.h"
 
 namespace tn {
 

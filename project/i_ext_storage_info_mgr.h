@@ -3,10 +3,7 @@
 // storage. Slot order crosses to the host: keep each operation in place.
 // Names compare ignoring case; records come back as their interfaces, null
 // when there is none.
-#include "project/i_prj_stat_audio_equ_info.h"
-#include "project/i_prj_stat_audio_equ_info_list.h"
-#include "project/i_prj_stat_res_info.h"
-#include "project/i_prj_stat_res_info_list.h"
+#include "tonalis/project.h"
 
 class I_ExtStorageInfoMgr {
  public:

@@ -1,9 +1,8 @@
 #pragma once
-// The project settings of the chip's script feature as Sonbay and the host
-// see them. I_OrvexInfoMgr holds slots 0-51, I_OrvexInfoMgr2 adds 52-79 on
-// the same object. The slot order is a calling interface: keep each
-// operation in its place. Sonbay calls only GetSystemClockFrequency (32) and
-// GetClockDivider (35).
+// The second interface of the script information: slots 52-79 on the object
+// whose first interface, I_OrvexInfoMgr (slots 0-51), crosses to Sonbay and
+// the host and is declared in the public header. The slot order is a calling
+// interface: keep each operation in its place.
 //
 // Value lists are the system's element lists; the volume levels are 32-bit
 // unsigned values.
@@ -11,75 +10,7 @@
 
 #include "foundation/cu_list.h"
 #include "foundation/cu_string_list.h"
-
-class I_ProfileStore;
-
-class I_OrvexInfoMgr {
- public:
-  virtual int GetKeyMatrixInputPinNum() = 0;  // 0
-  virtual int GetKeyMatrixOutputPinNum() = 0;  // 1
-  virtual void SetKeyMatrixInputPinNum(int value) = 0;  // 2
-  virtual void SetKeyMatrixOutputPinNum(int value) = 0;  // 3
-  virtual int GetDirectTriggerNum() = 0;  // 4
-  virtual void SetDirectTriggerNum(int value) = 0;  // 5
-  virtual int GetOutputPinNum() = 0;  // 6
-  virtual void SetOutputPinNum(int value) = 0;  // 7
-  virtual int GetRandomRangeCount() = 0;  // 8
-  virtual void RemoveAllRandomRanges() = 0;  // 9
-  // 1, or 0 for an index out of range.
-  virtual int GetRandomRange(int index, int* lower, int* upper) = 0;  // 10
-  // 1, or 0 when memory is exhausted.
-  virtual int AddRandomRange(int lower, int upper) = 0;  // 11
-  virtual int GetEventNum() = 0;  // 12
-  virtual void SetEventNum(int value) = 0;  // 13
-  virtual int GetInstrumentNum() = 0;  // 14
-  virtual void SetInstrumentNum(int value) = 0;  // 15
-  virtual int GetDefaultSampleRate() = 0;  // 16
-  virtual void SetDefaultSampleRate(int value) = 0;  // 17
-  virtual void GetDefaultVolume(int* left, int* right) = 0;  // 18
-  virtual void SetDefaultVolume(int left, int right) = 0;  // 19
-  // The name lists; a set empties the list, then appends every given string.
-  virtual I_CUStringList* GetKeyMatrixNameList() = 0;  // 20
-  virtual void SetKeyMatrixNameList(I_CUStringList* names) = 0;  // 21
-  virtual I_CUStringList* GetDirectTriggerNameList() = 0;  // 22
-  virtual void SetDirectTriggerNameList(I_CUStringList* names) = 0;  // 23
-  virtual I_CUStringList* GetOutputPinNameList() = 0;  // 24
-  virtual void SetOutputPinNameList(I_CUStringList* names) = 0;  // 25
-  virtual const char* GetSynthesisLibrary() = 0;  // 26
-  virtual void SetSynthesisLibrary(const char* name) = 0;  // 27
-  // Debounce times: a get gives the entry's name and value (null and 0 out
-  // of range); a set empties the list, then makes one entry per name while
-  // the value list has an entry at that index.
-  virtual const char* GetKeyMatrixDebounceTime(int index, int* value) = 0;  // 28
-  virtual void SetKeyMatrixDebounceTime(I_CUStringList* names, I_CUElementList<int>* values) = 0;  // 29
-  virtual const char* GetDirectTriggerDebounceTime(int index, int* value) = 0;  // 30
-  virtual void SetDirectTriggerDebounceTime(I_CUStringList* names, I_CUElementList<int>* values) = 0;  // 31
-  virtual int GetSystemClockFrequency() = 0;  // 32
-  virtual void SetSystemClockFrequency(int value) = 0;  // 33
-  virtual void SetClockDivider(int value) = 0;  // 34
-  virtual int GetClockDivider() = 0;  // 35
-  // A setting kept in memory only.
-  virtual void SetUnstoredValue(int value) = 0;  // 36
-  virtual int GetUnstoredValue() = 0;  // 37
-  virtual int GetSpeakerTypeValue() = 0;  // 38
-  virtual void SetSpeakerTypeValue(int value) = 0;  // 39
-  virtual void SetModePinNum(int value) = 0;  // 40
-  virtual int GetModePinNum() = 0;  // 41
-  virtual const char* GetModePinDebounceTime(int* value) = 0;  // 42
-  // A null value pointer sets 0.
-  virtual void SetModePinDebounceTime(const char* name, int* value) = 0;  // 43
-  virtual void SetExtIndirectJumpTableSize(int value) = 0;  // 44
-  virtual int GetExtIndirectJumpTableSize() = 0;  // 45
-  virtual void SetOptionalFunctionFlag(int value) = 0;  // 46
-  virtual int GetOptionalFunctionFlag() = 0;  // 47
-  virtual void SetADCPinNum(int value) = 0;  // 48
-  virtual int GetADCPinNum() = 0;  // 49
-  virtual int Save(I_ProfileStore* store) = 0;  // 50
-  virtual int Load(I_ProfileStore* store) = 0;  // 51
-
- protected:
-  ~I_OrvexInfoMgr() = default;
-};
+#include "tonalis/project.h"
 
 class I_OrvexInfoMgr2 : public I_OrvexInfoMgr {
  public:

@@ -5,7 +5,7 @@
 // "Instrument Index Info".
 #include "foundation/cu_list.h"
 #include "foundation/cu_string.h"
-#include "project/i_instrument_index_info.h"
+#include "tonalis/project.h"
 
 class I_ProfileStore;
 

@@ -1,7 +1,7 @@
 #pragma once
 // Copies the host-defined attributes of the module manager's resource
 // records to and from the host's attribute objects.
-#include "project/i_res_info_manipulator.h"
+#include "tonalis/project.h"
 
 class C_ModuleStatInfoMgr;
 

@@ -2,8 +2,8 @@
 // The audio-equation record. Besides its name it carries a second key (the
 // string), so that equations of one name can be told apart.
 #include "foundation/cu_string.h"
-#include "project/i_prj_stat_audio_equ_info.h"
 #include "project/prj_stat_info_base.h"
+#include "tonalis/project.h"
 
 class C_PrjStatAudioEquInfo : public C_PrjStatInfoBase<I_PrjStatAudioEquInfo> {
  public:

@@ -3,9 +3,9 @@
 // Storage Audio Equation Info"), ordered by name. Besides the plain lookups
 // by name, records can be kept under two keys (name and string), so that
 // several share a name.
-#include "project/i_prj_stat_audio_equ_info_list.h"
 #include "project/prj_stat_audio_equ_info.h"
 #include "project/prj_stat_info_list_base.h"
+#include "tonalis/project.h"
 
 class C_PrjStatAudioEquInfoList
     : public C_PrjStatInfoListBase<I_PrjStatAudioEquInfoList, C_PrjStatAudioEquInfo, I_PrjStatAudioEquInfo> {

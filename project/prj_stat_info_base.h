@@ -10,14 +10,13 @@
 
 #include "foundation/cu_list.h"
 #include "foundation/cu_string.h"
-#include "project/i_prj_stat_audio_equ_info.h"
 #include "project/i_prj_stat_label_call_info.h"
 #include "project/i_prj_stat_ram_allocate_info.h"
-#include "project/i_prj_stat_res_info.h"
 #include "project/i_prj_stat_res_uid_info.h"
 #include "project/i_prj_stat_section_info.h"
 #include "project/prj_stat_addr_range.h"
 #include "project/src_file_line_list.h"
+#include "tonalis/project.h"
 
 class C_PrjStatSrcFileInfoList;
 

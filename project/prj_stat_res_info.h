@@ -8,8 +8,8 @@
 #include "audio/action_event_mgr.h"
 #include "foundation/cu_list.h"
 #include "foundation/cu_string.h"
-#include "project/i_prj_stat_res_info.h"
 #include "project/prj_stat_info_base.h"
+#include "tonalis/project.h"
 
 class C_PrjStatResInfo : public C_PrjStatInfoBase<I_PrjStatResInfo> {
  public:

@@ -1,9 +1,9 @@
 #pragma once
 // The resource records of a project ("Resource Info", "Ext Storage Resource
 // Info"), ordered by name.
-#include "project/i_prj_stat_res_info_list.h"
 #include "project/prj_stat_info_list_base.h"
 #include "project/prj_stat_res_info.h"
+#include "tonalis/project.h"
 
 class C_PrjStatResInfoList
     : public C_PrjStatInfoListBase<I_PrjStatResInfoList, C_PrjStatResInfo, I_PrjStatResInfo> {

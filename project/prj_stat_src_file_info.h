@@ -4,12 +4,10 @@
 // nothing but its lists and name; the records keep it up to date.
 #include "foundation/cu_list.h"
 #include "foundation/cu_string.h"
-#include "project/i_prj_stat_audio_equ_info.h"
 #include "project/i_prj_stat_label_call_info.h"
 #include "project/i_prj_stat_ram_allocate_info.h"
-#include "project/i_prj_stat_res_info.h"
 #include "project/i_prj_stat_section_info.h"
-#include "project/i_prj_stat_src_file_info.h"
+#include "tonalis/project.h"
 
 class C_PrjStatSrcFileInfo : public I_PrjStatSrcFileInfo, public C_CUItem {
  public:

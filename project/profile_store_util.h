@@ -4,7 +4,7 @@
 // on counts read back.
 #include "foundation/cu_string.h"
 #include "foundation/cu_string_list.h"
-#include "project/i_profile_store.h"
+#include "tonalis/project.h"
 
 // A count read from a store is data from a file: it is checked against this
 // before it drives a loop, so a damaged or hostile store cannot make a load

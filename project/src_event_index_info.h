@@ -3,7 +3,7 @@
 // instruments ("Instrument"), saved under "BuildOption". Nothing in this
 // system reads the keys back.
 #include "foundation/cu_string.h"
-#include "project/i_src_event_index_info.h"
+#include "tonalis/project.h"
 
 class I_ProfileStore;
 

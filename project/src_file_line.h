@@ -2,7 +2,7 @@
 // One (source file, line) pair of a record's line list.
 #include "foundation/cu_list.h"
 #include "foundation/cu_string.h"
-#include "project/i_src_file_line.h"
+#include "tonalis/project.h"
 
 class C_SrcFileLine : public I_SrcFileLine, public C_CUItem {
  public:

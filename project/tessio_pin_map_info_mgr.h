@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "foundation/cu_string.h"
-#include "project/i_tessio_pin_map_info_mgr.h"
+#include "tonalis/project.h"
 
 class C_TessioPinMapInfoMgr : public I_TessioPinMapInfoMgr {
  public:

@@ -9,8 +9,8 @@
 #include "formats/wav_file_format.h"
 #include "platform/file.h"
 #include "platform/temp_file.h"
-#include "project/i_prj_stat_res_info.h"
 #include "resconv/asm_dump_writer.h"
+#include "tonalis/project.h"
 
 namespace {
 

@@ -1,35 +1,14 @@
 #pragma once
 // The records Sonbay sends to the host window: message 0x464, second
 // parameter the address of one S_ConvertMessage that lives on the sender's
-// stack, so the message is only ever sent synchronously. The record's layout
-// is read by the host field by field: keep it as it is.
+// stack, so the message is only ever sent synchronously. The record, its
+// levels and the message number are declared in the public header, whose
+// layout the host reads field by field.
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/window.h"
-
-extern "C" {
-struct S_ConvertMessage {
-  int32_t level;       // E_ConvertMessageLevel
-  char fileName[256];  // zero-terminated; this library always leaves it empty
-  int32_t value;       // always 0 from this library
-  char text[256];      // zero-terminated, at most 255 bytes
-};
-}
-static_assert(sizeof(S_ConvertMessage) == 520);
-static_assert(offsetof(S_ConvertMessage, fileName) == 4);
-static_assert(offsetof(S_ConvertMessage, value) == 260);
-static_assert(offsetof(S_ConvertMessage, text) == 264);
-
-enum E_ConvertMessageLevel : int32_t {
-  kMsgPlain = 0,
-  kMsgInformation = 1,
-  kMsgWarning = 2,
-  kMsgError = 3,
-};
-
-// The window message that carries a record (the first user message + 100).
-constexpr unsigned kConvertMessageID = 0x400 + 100;
+#include "tonalis/sonbay.h"
 
 // The library's own texts by string id. There is no string table on this
 // platform, so they are written here:

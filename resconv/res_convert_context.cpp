@@ -11,7 +11,6 @@
 #include "formats/wav_file_format.h"
 #include "platform/file.h"
 #include "platform/temp_file.h"
-#include "project/i_prj_stat_res_info.h"
 #include "resconv/ap6_file_converter.h"
 #include "resconv/apm_file_converter.h"
 #include "resconv/asm_dump_writer.h"
@@ -19,6 +18,7 @@
 #include "resconv/cu_msg_handler.h"
 #include "resconv/iocontrol/tso_content_mgr.h"
 #include "resconv/res_output_file.h"
+#include "tonalis/project.h"
 
 namespace {
 

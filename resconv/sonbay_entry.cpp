@@ -2,11 +2,10 @@
 // its stack, runs its conversion step, then always the event step, and
 // returns 1 only when both succeeded. Nothing is thrown to the caller.
 #include "platform/export.h"
-#include "project/i_prj_stat_res_info.h"
 #include "resconv/convert_message.h"
 #include "resconv/cu_msg_handler.h"
 #include "resconv/res_convert_context.h"
-#include "resconv/tso_convert_param.h"
+#include "tonalis/sonbay.h"
 
 namespace {
 

@@ -22,12 +22,13 @@
 
 #include "audio/wav_data.h"
 #include "bench/bench_util.h"
+#include "tonalis/tonalis.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using RoadProc = int (*)(const char*, const char*, const char*, int);
+using RoadProc = decltype(&::ConvertWAVToAPMWithResample);
 
 constexpr int kRate = 44100;
 

@@ -8,9 +8,9 @@
 #include "audio/wav_file.h"
 #include "formats/res_type.h"
 #include "project/i_module_stat_info_mgr.h"
-#include "project/i_tessio_pin_map_info_mgr.h"
 #include "resconv/iocontrol/tso_ctrl_curve_agent.h"
 #include "resconv/iocontrol/tso_waveform_presentation_data.h"
+#include "tonalis/project.h"
 
 // Results: 0 done, 1 memory exhausted, 2 a curve out of range, 4 the sound
 // cannot be opened (or no pin map for the wizard data), 5 the output cannot

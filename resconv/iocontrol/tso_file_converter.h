@@ -8,8 +8,8 @@
 
 #include "audio/wav_data.h"
 #include "formats/res_type.h"
-#include "project/i_tessio_pin_map_info_mgr.h"
 #include "resconv/iocontrol/tso_ctrl_curve_agent.h"
+#include "tonalis/project.h"
 
 // Results: 0 done, 1 memory exhausted or an event that cannot be added,
 // 5 the output cannot be written.

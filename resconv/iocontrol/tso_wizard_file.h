@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "project/i_module_stat_info_mgr.h"
-#include "project/i_tessio_pin_map_info_mgr.h"
+#include "tonalis/project.h"
 
 struct S_TSOWizardHeader {
   uint32_t globalOffset = 32;

@@ -10,6 +10,7 @@
 #include "formats/wav_file_format.h"
 #include "tests/convert/convert_test_util.h"
 #include "tests/support/test_support.h"
+#include "tonalis/tonalis.h"
 
 namespace {
 
@@ -240,6 +241,26 @@ TEST_F(ConvertRoad, MissingResourceConverterShowsItsMessage) {
   EXPECT_NE(messages.find("Resource converter: Load 'Sonbay.dll' failed !"), std::string::npos) << messages;
   for (const std::string& p : {apm, bin, bin + ".h"}) EXPECT_FALSE(tn_test::FileExists(p)) << p;
   EXPECT_TRUE(convert_test::IsEmptyFolder(m_tmp.path()));
+}
+
+// Programs load libTonalis by its versioned name, through the links an
+// installation makes: the library still finds its folder, and libSonbay.so
+// in it, by the name it was loaded with.
+TEST_F(ConvertRoad, LoadedThroughItsVersionedNameItFindsSonbayBesideItself) {
+  const std::string libs = convert_test::LibraryFolder(m_dir, "lib", {"libSonbay.so", "libAttrion.so"});
+  const fs::path real = fs::canonical(tn_test::OutDir() + "/libTonalis.so");
+  fs::copy_file(real, fs::path(libs) / real.filename());
+  fs::create_symlink(real.filename(), fs::path(libs) / "libTonalis.so.1");
+  void* handle = dlopen((libs + "/libTonalis.so.1").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << dlerror();
+  auto wavToApm = reinterpret_cast<decltype(&::ConvertWAVToAPM)>(dlsym(handle, "ConvertWAVToAPM"));
+  ASSERT_NE(wavToApm, nullptr);
+  const std::string wav = m_dir.file("in.wav");
+  ASSERT_TRUE(tn_test::WriteWav16(wav, convert_test::SpeechLike(8000, 0.2), 1, 8000));
+  const std::string bin = m_dir.file("in.bin");
+  EXPECT_EQ(wavToApm(wav.c_str(), m_dir.file("in.apm").c_str(), bin.c_str()), 1);
+  EXPECT_TRUE(tn_test::FileExists(bin + ".h"));
+  dlclose(handle);
 }
 
 TEST_F(ConvertRoad, CheckSupportWavFile) {

@@ -31,7 +31,26 @@ TEST(HostCommandNames, FollowTheNamingRule) {
 TEST(HostCommandNames, AreUnique) {
   std::set<std::string> seen;
   for (const auto* list : {&host::TonalisCommands(), &host::SonbayCommands()})
-    for (const auto& c : *list) EXPECT_TRUE(seen.insert(host::CommandName(c.exportName)).second) << c.exportName;
+    for (const auto& c : *list) EXPECT_TRUE(seen.insert(host::CommandName(c.exported.name)).second) << c.exported.name;
+}
+
+// Each row's arguments are the positional parameters of the export as its
+// public header declares them: paths and texts, then numbers, in order.
+TEST(HostCommands, ArgumentsAreTheExportsDeclaredParameters) {
+  for (const auto* list : {&host::TonalisCommands(), &host::SonbayCommands()}) {
+    for (const auto& c : *list) {
+      std::string declared;
+      for (const char* p = c.exported.signature; *p; ++p) {
+        if (host::IsPositional(*p)) declared += *p;
+      }
+      std::string given;
+      for (const auto& a : c.args) given += a.kind == host::E_Arg::kNumber ? 'n' : 'p';
+      EXPECT_EQ(given, declared) << c.exported.name;
+      EXPECT_EQ(c.exported.positionalCount, declared.size()) << c.exported.name;
+    }
+  }
+  EXPECT_STREQ(TN_TONALIS_EXPORT(ConvertWAVToORN).signature, "pppnnnn");
+  EXPECT_STREQ(TN_SONBAY_EXPORT(ConvertResourceToBinaryByChipItemTSO).signature, "WpppT");
 }
 
 TEST(HostProgram, HelpAndVersionExitZero) {
@@ -55,4 +74,22 @@ TEST(HostProgram, AFailedCallNamesAMissingInput) {
   EXPECT_NE(text.find("error: mp3-to-wav failed"), std::string::npos) << text;
   EXPECT_NE(text.find("error: " + missing + ": No such file or directory"), std::string::npos) << text;
   EXPECT_NE(access(out.c_str(), F_OK), 0);
+}
+
+// The C example and the host make the same binary of the bundled phrase.
+TEST(HostProgram, CExampleGivesTheHostsBinary) {
+  tn_test::TempDir dir;
+  const std::string wav = tn_test::SourceDir() + "/examples/hello.wav";
+  const std::string exe = tn_test::Quote(tn_test::OutDir() + "/tonalis");
+  ASSERT_EQ(tn_test::Run(tn_test::Quote(TN_C_EXAMPLE) + " " + tn_test::Quote(wav) + " " +
+                         tn_test::Quote(dir.file("c.apm")) + " " + tn_test::Quote(dir.file("c.bin")) + " >/dev/null"),
+            0);
+  ASSERT_EQ(tn_test::Run(exe + " wav-to-apm-with-resample " + tn_test::Quote(wav) + " " +
+                         tn_test::Quote(dir.file("h.apm")) + " " + tn_test::Quote(dir.file("h.bin")) + " 8000 >/dev/null"),
+            0);
+  const auto binary = tn_test::ReadFileBytes(dir.file("c.bin"));
+  EXPECT_FALSE(binary.empty());
+  EXPECT_EQ(binary, tn_test::ReadFileBytes(dir.file("h.bin")));
+  EXPECT_EQ(tn_test::ReadFileBytes(dir.file("c.apm")), tn_test::ReadFileBytes(dir.file("h.apm")));
+  EXPECT_TRUE(tn_test::FileExists(dir.file("c.bin.h")));
 }

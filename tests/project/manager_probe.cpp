@@ -8,7 +8,7 @@
 #include "platform/export.h"
 #include "project/i_module_stat_info_mgr.h"
 #include "project/i_orvex_info_mgr.h"
-#include "project/i_tessio_pin_map_info_mgr.h"
+#include "tonalis/project.h"
 
 // The IO-control timing rate for a Q740-family chip: (f / (divider + 1)) * 2.
 // Then the wizard's clearing of every converted pin's curve settings, and the

@@ -6,15 +6,11 @@
 #include <cstddef>
 
 #include "project/i_ext_storage_info_mgr.h"
-#include "project/i_instrument_index_info.h"
 #include "project/i_module_stat_info_mgr.h"
 #include "project/i_orvex_info_mgr.h"
-#include "project/i_profile_store.h"
-#include "project/i_res_info_manipulator.h"
-#include "project/i_src_event_index_info.h"
 #include "project/i_synth_lib_config_info_mgr.h"
-#include "project/i_tessio_pin_map_info_mgr.h"
 #include "tests/project/slot_of.h"
+#include "tonalis/project.h"
 
 using project_test::Slot;
 

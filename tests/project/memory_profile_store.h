@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/cu_string_list.h"
-#include "project/i_profile_store.h"
+#include "tonalis/project.h"
 
 class C_MemoryProfileStore : public I_ProfileStore {
  public:

@@ -5,7 +5,7 @@
 // the way the converter's event step does.
 #include "audio/action_event_mgr.h"
 #include "platform/export.h"
-#include "project/i_prj_stat_res_info.h"
+#include "tonalis/project.h"
 
 // Replaces the record's events with `count` events of the probe's own sound
 // (type 100 + i at 10 * (count - i) ms, value i), then adds one event that

@@ -2,15 +2,13 @@
 // place of each operation in its table is part of the binary interface.
 #include <gtest/gtest.h>
 
-#include "project/i_prj_stat_audio_equ_info_list.h"
 #include "project/i_prj_stat_label_call_info_list.h"
 #include "project/i_prj_stat_ram_allocate_info_list.h"
-#include "project/i_prj_stat_res_info_list.h"
 #include "project/i_prj_stat_res_uid_info.h"
 #include "project/i_prj_stat_section_info_list.h"
-#include "project/i_prj_stat_src_file_info.h"
 #include "project/prj_stat_res_info_list.h"
 #include "tests/project/slot_of.h"
+#include "tonalis/project.h"
 
 using project_test::Slot;
 

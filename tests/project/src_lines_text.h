@@ -4,7 +4,7 @@
 #include <string>
 
 #include "foundation/cu_list.h"
-#include "project/i_src_file_line.h"
+#include "tonalis/project.h"
 
 namespace project_test {
 

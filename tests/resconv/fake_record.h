@@ -2,7 +2,7 @@
 // A host's own resource record, as a development environment may pass one:
 // only the format id and the event list do anything.
 #include "audio/action_event_mgr.h"
-#include "project/i_prj_stat_res_info.h"
+#include "tonalis/project.h"
 
 namespace resconv_test {
 

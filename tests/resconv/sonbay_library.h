@@ -6,17 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/window.h"
-#include "project/i_prj_stat_res_info.h"
-#include "resconv/tso_convert_param.h"
+#include "tonalis/sonbay.h"
 
 namespace resconv_test {
 
+// The exports with the types their public header declares.
 struct Sonbay {
-  using Convert = int (*)(S_HostWindow*, const char*, const char*, I_PrjStatResInfo*);
-  using ConvertByChip = int (*)(S_HostWindow*, int, const char*, const char*, I_PrjStatResInfo*);
-  using ConvertTSO = int (*)(S_HostWindow*, const char*, const char*, const char*, S_TSOConvertParam*);
-  using EventInfo = int (*)(S_HostWindow*, const char*, I_PrjStatResInfo*);
+  using Convert = decltype(&::ConvertResource);
+  using ConvertByChip = decltype(&::ConvertResourceByChipItem);
+  using ConvertTSO = decltype(&::ConvertResourceToBinaryByChipItemTSO);
+  using EventInfo = decltype(&::GetResourceEventInfo);
 
   void* handle = nullptr;
   Convert ConvertResource = nullptr;

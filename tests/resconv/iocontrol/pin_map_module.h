@@ -2,7 +2,7 @@
 // A host's module manager as the IO-control wizard data sees it: QueryInfo(8)
 // hands out a pin map (or none), every other operation does nothing.
 #include "project/i_module_stat_info_mgr.h"
-#include "project/i_tessio_pin_map_info_mgr.h"
+#include "tonalis/project.h"
 
 namespace kio_test {
 

@@ -39,4 +39,11 @@ std::string CommandName(const std::string& exportName) {
   return out;
 }
 
+bool TakesRecord(const S_Command& command) {
+  for (const char* p = command.exported.signature; *p; ++p) {
+    if (*p == 'R' || *p == 'T') return true;
+  }
+  return false;
+}
+
 }  // namespace host
