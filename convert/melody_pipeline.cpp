@@ -6,6 +6,7 @@
 #include <string>
 
 #include "convert/array_header.h"
+#include "convert/melody_file_names.h"
 #include "convert/midi/midi_file.h"
 #include "convert/xmf_writer.h"
 #include "formats/res_type.h"
@@ -117,10 +118,8 @@ int C_MelodyPipeline::MarkSpeechSlots(const char* midiPath, C_SpeechSlotList* sl
 }
 
 void CollectSpeechClips(const char* midiPath, C_CUStringList* speechList, C_CUStringList* typeList) {
-  const C_CUString base = C_CUPath(midiPath ? midiPath : "").GetPathWithoutExt();
-  for (int n = 1; n <= C_SpeechSlotList::kSlotCount; ++n) {
-    C_CUString clip;
-    clip.Format("%s_%d.wav", base.c_str(), n);
+  for (int n = 1; n <= kSpeechClipCount; ++n) {
+    const std::string clip = SpeechClipPath(midiPath, n);
     const bool present = FileExists(clip.c_str()) != 0;
     speechList->Add(present ? clip.c_str() : "");
     typeList->Add(present ? "APM" : "");

@@ -8,6 +8,7 @@
 
 #include "audio/wav_file.h"
 #include "convert/array_header.h"
+#include "convert/melody_file_names.h"
 #include "convert/melody_libraries.h"
 #include "convert/midi/midi_file.h"
 #include "convert/res_converter_bridge.h"
@@ -321,8 +322,7 @@ bool C_MelodyTool::WriteBundle(const char* tag, const std::string& bodyPath, con
 bool C_MelodyTool::ReadConvertedSpeech(const char* clipPath, std::vector<uint8_t>* binary, int resType) {
   binary->clear();
   if (!clipPath || !*clipPath) return false;
-  const std::string wanted = C_CUPath(clipPath).GetPathWithoutExt() + ".bin";
-  const std::string path = m_files->Claim(wanted);
+  const std::string path = m_files->Claim(ClipBinaryPath(clipPath));
   if (path.empty() || !ConvertSpeechToBinary(clipPath, path.c_str(), resType)) return false;
   switch (ReadWholeFile(path.c_str(), kMaxReadBytes, binary)) {
     case E_WholeRead::kOk:
@@ -348,7 +348,7 @@ bool C_MelodyTool::ConvertSpeechToBinary(const char* clipPath, const char* binar
   const E_ResType type = format.DetectFileType(clipPath);
   bool converted = false;
   if (type == kResWav) {
-    const std::string intermediate = m_files->Claim(std::string(clipPath) + ".tmp");
+    const std::string intermediate = m_files->Claim(ClipResourcePath(clipPath));
     if (intermediate.empty()) return false;
     C_WavFile* clip = new C_WavFile;
     int saved = 0;

@@ -86,6 +86,12 @@ void* FindExport(const S_Export& exported) {
   return function;
 }
 
+decltype(&::CheckSupportWavFile) SoundCheck() {
+  static const S_Export check = TN_TONALIS_EXPORT(CheckSupportWavFile);
+  void* library = LoadHostLibrary(check.library);
+  return library ? reinterpret_cast<decltype(&::CheckSupportWavFile)>(dlsym(library, check.name)) : nullptr;
+}
+
 bool CheckOutputs(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
   for (size_t i = 0; i < outputs.size(); ++i) {
     for (const auto& in : inputs) {
@@ -102,21 +108,6 @@ bool CheckOutputs(const std::vector<std::string>& inputs, const std::vector<std:
     }
   }
   return true;
-}
-
-void ExplainUnreadableInputs(const std::vector<std::string>& inputs) {
-  // The exports answer 0 without a reason; the commonest one is an input
-  // that is not there, so say so.
-  for (const auto& in : inputs) {
-    struct stat st {};
-    if (stat(in.c_str(), &st) != 0) {
-      std::fprintf(stderr, "error: %s: %s\n", in.c_str(), std::strerror(errno));
-    } else if (S_ISDIR(st.st_mode)) {
-      std::fprintf(stderr, "error: %s: is a folder\n", in.c_str());
-    } else if (access(in.c_str(), R_OK) != 0) {
-      std::fprintf(stderr, "error: %s: %s\n", in.c_str(), std::strerror(errno));
-    }
-  }
 }
 
 C_OutputGuard::C_OutputGuard(const std::vector<std::string>& outputs) {

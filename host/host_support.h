@@ -15,10 +15,12 @@ void* LoadHostLibrary(E_Library library);
 // The export's function in its library; null after a message.
 void* FindExport(const S_Export& exported);
 
+// Tonalis's own check of a sound file (CheckSupportWavFile), or null when
+// the library cannot be had.
+decltype(&::CheckSupportWavFile) SoundCheck();
+
 // Refuses (with a message) an output that is also an input, or given twice.
 bool CheckOutputs(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
-// After a failed call: names each input that is missing or cannot be read.
-void ExplainUnreadableInputs(const std::vector<std::string>& inputs);
 
 // Removes the outputs that a failed call created; those that existed before
 // are left alone.

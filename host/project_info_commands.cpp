@@ -15,7 +15,8 @@ constexpr int kExitFailed = 2;
 struct S_InfoCommand {
   const char* name;
   const char* summary;
-  int (*run)(const std::string& file);
+  const char* fileHelp;
+  int (*run)(const std::string& file, bool quiet);
 };
 
 // The host keeps the source-event indexes in "BuildOption" and reads them
@@ -31,7 +32,7 @@ void LoadSrcEventIndexes(C_ModuleStatInfoMgr& project, I_ProfileStore* store) {
   load("Instrument", [&](const char* f, int l, int m) { project.SetInstrumentIndex(f, l, m); });
 }
 
-int RunSave(const std::string& file) {
+int RunSave(const std::string& file, bool quiet) {
   C_ModuleStatInfoMgr project;
   C_IniProfileStore store;
   std::string failed;
@@ -44,11 +45,11 @@ int RunSave(const std::string& file) {
     std::fprintf(stderr, "error: %s: %s\n", file.c_str(), error.c_str());
     return kExitFailed;
   }
-  std::printf("wrote %s\n", file.c_str());
+  if (!quiet) std::printf("wrote %s\n", file.c_str());
   return kExitOk;
 }
 
-int RunLoad(const std::string& file) {
+int RunLoad(const std::string& file, bool /*quiet: the listing is the result*/) {
   C_IniProfileStore input;
   std::string error;
   if (!input.LoadFile(file, &error)) {
@@ -72,9 +73,16 @@ int RunLoad(const std::string& file) {
 }
 
 const S_InfoCommand kCommands[] = {
-    {"project-info-save", "write a new project's information to FILE (host only)", RunSave},
-    {"project-info-load", "load a project's information from FILE and print it (host only)", RunLoad},
+    {"project-info-save", "Write a new project's information file", "Project information file to write", RunSave},
+    {"project-info-load", "Load project information and print it", "Project information file to read", RunLoad},
 };
+
+const S_InfoCommand* Find(const std::string& name) {
+  for (const S_InfoCommand& c : kCommands) {
+    if (name == c.name) return &c;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -104,26 +112,17 @@ bool LoadProjectInfo(C_ModuleStatInfoMgr& project, I_ProfileStore* store, std::s
   return first.empty();
 }
 
-bool RunProjectInfoCommand(const std::vector<std::string>& args, int* status) {
-  if (args.empty()) return false;
-  for (const S_InfoCommand& c : kCommands) {
-    if (args[0] != c.name) continue;
-    if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
-      std::printf("usage: tonalis %s FILE\n\n%s\n", c.name, c.summary);
-      *status = kExitOk;
-    } else if (args.size() != 2 || args[1].empty() || args[1].rfind("--", 0) == 0) {
-      std::fprintf(stderr, "error: %s takes 1 argument\nusage: tonalis %s FILE\n", c.name, c.name);
-      *status = kExitUsage;
-    } else {
-      *status = c.run(args[1]);
-    }
-    return true;
-  }
-  return false;
+bool IsProjectInfoCommand(const std::string& name) { return Find(name) != nullptr; }
+
+std::vector<S_ProjectInfoCommand> ProjectInfoCommands() {
+  std::vector<S_ProjectInfoCommand> list;
+  for (const S_InfoCommand& c : kCommands) list.push_back({c.name, c.summary, c.fileHelp});
+  return list;
 }
 
-void PrintProjectInfoCommands() {
-  for (const S_InfoCommand& c : kCommands) std::printf("  %-36s %s\n", c.name, c.summary);
+int RunProjectInfoCommand(const std::string& name, const std::string& file, bool quiet) {
+  const S_InfoCommand* c = Find(name);
+  return c ? c->run(file, quiet) : kExitUsage;
 }
 
 }  // namespace host

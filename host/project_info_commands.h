@@ -21,9 +21,16 @@ bool SaveProjectInfo(C_ModuleStatInfoMgr& project, I_ProfileStore* store, std::s
 // itself); false names the first manager that failed, after all were tried.
 bool LoadProjectInfo(C_ModuleStatInfoMgr& project, I_ProfileStore* store, std::string* failed);
 
-// Runs the command when args[0] names one; *status is the exit code.
-bool RunProjectInfoCommand(const std::vector<std::string>& args, int* status);
-// One help line per command, for the host's command list.
-void PrintProjectInfoCommands();
+// The host's own commands, for its command list and their help.
+struct S_ProjectInfoCommand {
+  const char* name;
+  const char* summary;
+  const char* fileHelp;
+};
+std::vector<S_ProjectInfoCommand> ProjectInfoCommands();
+bool IsProjectInfoCommand(const std::string& name);
+// Runs the command on its one argument; the exit status. Quiet: no
+// announcement of the file written.
+int RunProjectInfoCommand(const std::string& name, const std::string& file, bool quiet);
 
 }  // namespace host

@@ -6,37 +6,26 @@
 namespace host {
 namespace {
 
-const char kFormatNotes[] =
-    "  --format-id N    format id of the resource record: the resource type a\n"
-    "                   wave source is converted into first (5 APM, 15 MDM ...),\n"
-    "                   11 for a silence item named like {100}.SIL; default 0\n";
-const char kEventsNotes[] =
-    "  --format-id N    format id of the resource record; default 0\n"
-    "The record's events are printed to stdout, one a line:\n"
-    "TIME_MS<tab>TYPE<tab>VALUE<tab>NAME\n";
+S_Arg Resource() { return In("RESOURCE", "Speech resource, or a WAV to convert first", E_Content::kResource); }
+S_Arg ChipItem() { return Number("CHIP-ITEM", "Chip item (not read)", kIntMin, kIntMax); }
 
 }  // namespace
 
 const std::vector<S_Command>& SonbayCommands() {
   static const std::vector<S_Command> commands = {
-      {TN_SONBAY_EXPORT(ConvertResourceToBinary), {In("RESOURCE", "speech resource"), Out("OUT.bin", "chip binary")},
-       E_Result::kOneOrZero, "Converts a speech resource into a chip binary and reads its events.", kFormatNotes},
-      {TN_SONBAY_EXPORT(ConvertResource), {In("RESOURCE", "speech resource"), Out("OUT.asm", "assembler source")},
-       E_Result::kOneOrZero, "Converts a speech resource into assembler source and reads its events.", kFormatNotes},
-      {TN_SONBAY_EXPORT(GetResourceEventInfo), {In("RESOURCE", "speech resource")}, E_Result::kOneOrZero,
-       "Reads a speech resource's action events and prints them.", kEventsNotes, true},
-      {TN_SONBAY_EXPORT(ConvertResourceByChipItem),
-       {Number("CHIP-ITEM", "chip item (not read)"), In("RESOURCE", "speech resource"),
-        Out("OUT.asm", "assembler source")},
-       E_Result::kOneOrZero, "As resource, for a chip item.", kFormatNotes},
-      {TN_SONBAY_EXPORT(ConvertResourceToBinaryByChipItem),
-       {Number("CHIP-ITEM", "chip item (not read)"), In("RESOURCE", "speech resource"),
-        Out("OUT.bin", "chip binary")},
-       E_Result::kOneOrZero, "As resource-to-binary, for a chip item.", kFormatNotes},
+      {TN_SONBAY_EXPORT(ConvertResourceToBinary), {Resource(), Out("OUT.bin", "Chip binary")}, E_Result::kOneOrZero,
+       "Convert a resource into a chip binary"},
+      {TN_SONBAY_EXPORT(ConvertResource), {Resource(), Out("OUT.asm", "Assembler source")}, E_Result::kOneOrZero,
+       "Convert a resource into assembler source"},
+      {TN_SONBAY_EXPORT(GetResourceEventInfo), {Resource()}, E_Result::kOneOrZero, "Print a resource's action events",
+       {}, "The events go to stdout, one a line: TIME_MS, TYPE, VALUE and NAME, separated by tabs.", true},
+      {TN_SONBAY_EXPORT(ConvertResourceByChipItem), {ChipItem(), Resource(), Out("OUT.asm", "Assembler source")},
+       E_Result::kOneOrZero, "As resource, for a chip item"},
+      {TN_SONBAY_EXPORT(ConvertResourceToBinaryByChipItem), {ChipItem(), Resource(), Out("OUT.bin", "Chip binary")},
+       E_Result::kOneOrZero, "As resource-to-binary, for a chip item"},
       {TN_SONBAY_EXPORT(ConvertResourceToBinaryByChipItemTSO),
-       {Text("CHIP", "chip name"), In("RESOURCE", "speech resource"), Out("OUT.bin", "chip binary")},
-       E_Result::kOneOrZero, "As resource-to-binary, for a chip with IO control (no pin map is passed).",
-       kFormatNotes},
+       {Text("CHIP", "Chip name"), Resource(), Out("OUT.bin", "Chip binary")}, E_Result::kOneOrZero,
+       "As resource-to-binary, with IO control", {}, "The host passes no pin map and no module manager."},
   };
   return commands;
 }

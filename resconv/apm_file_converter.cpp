@@ -1,6 +1,7 @@
 #include "resconv/apm_file_converter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/file.h"
 #include "platform/temp_file.h"
 #include "resconv/asm_dump_writer.h"
+#include "resconv/convert_message.h"
 #include "tonalis/project.h"
 
 namespace {
@@ -395,15 +397,17 @@ int C_ApmFileConverter::WriteBinary(const C_ApmSource& source, C_ApmCmdSegmentLi
 }
 
 int C_ApmFileConverter::WriteBinaryFile(const char* sourcePath, C_ApmCmdSegmentList& list, const char* output,
-                                        const char* tag) {
+                                        const char* tag, int* outputError) {
+  if (outputError) *outputError = 0;
   C_ApmSource source;
   if (!source.Load(sourcePath)) return 0;
   std::vector<uint8_t> stream;
   if (!WriteBinary(source, list, stream, sourcePath, tag)) return 0;
   C_ResOutputFile out;
-  if (!out.Create(output)) return 0;
-  out.Write(stream.data(), stream.size());
-  return out.Commit() ? 1 : 0;
+  if (out.Create(output)) out.Write(stream.data(), stream.size());
+  if (out.Commit()) return 1;
+  if (outputError) *outputError = out.Error() ? out.Error() : ENOENT;
+  return 0;
 }
 
 // ---- assembler form ----
@@ -455,11 +459,18 @@ bool C_ApmFileConverter::RunConvertToBinary(const S_Flavour& flavour, C_CUMsgHan
   C_CUString invalid;
   invalid.Format(flavour.invalidText, source ? source : "");
   C_ApmCmdSegmentList list;
-  if (!ReadSource(flavour, source, output, record, list) || !WriteBinaryFile(source, list, output, flavour.imageTag)) {
-    handler.ShowMessage(kind, flavour.caption, "%s", 0, invalid.c_str());
-    return false;
+  int outputError = 0;
+  if (ReadSource(flavour, source, output, record, list) &&
+      WriteBinaryFile(source, list, output, flavour.imageTag, &outputError)) {
+    return true;
   }
-  return true;
+  // A binary that cannot be written is no fault of the resource.
+  if (outputError) {
+    handler.ShowMessage(kind, flavour.caption, "%s", kMsgError, OutputFailureText(output, outputError).c_str());
+  } else {
+    handler.ShowMessage(kind, flavour.caption, "%s", 0, invalid.c_str());
+  }
+  return false;
 }
 
 bool C_ApmFileConverter::RunConvertToAsm(const S_Flavour& flavour, C_CUMsgHandler& handler, S_HostWindow* window,

@@ -89,7 +89,10 @@ class C_ApmFileConverter {
                    const char* tag);
   int ReadSegments(const char* path, I_PrjStatResInfo* record, C_ApmCmdSegmentList& list, const char* tag);
   // The stream of the source, written whole to the output or not at all.
-  int WriteBinaryFile(const char* sourcePath, C_ApmCmdSegmentList& list, const char* output, const char* tag);
+  // When the output is what failed, *outputError (if given) gets the
+  // system's error number (ENOENT when it has none); else it stays 0.
+  int WriteBinaryFile(const char* sourcePath, C_ApmCmdSegmentList& list, const char* output, const char* tag,
+                      int* outputError = nullptr);
 
   // Reads and checks the fields the stream needs; false for a zero rate or
   // sections that do not lie inside the file.

@@ -17,6 +17,11 @@ const char* LoadResString(unsigned id) {
   }
 }
 
+std::string OutputFailureText(const char* outputPath, int error) {
+  return std::string("Error: ") + (outputPath ? outputPath : "") + " cannot be written: " +
+         (error ? std::strerror(error) : "it cannot be created") + "!!";
+}
+
 size_t CutTextLength(const char* text, size_t max) {
   size_t n = std::strlen(text);
   if (n <= max) return n;

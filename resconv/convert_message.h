@@ -6,6 +6,7 @@
 // layout the host reads field by field.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/window.h"
 #include "tonalis/sonbay.h"
@@ -31,6 +32,11 @@ intptr_t SendConvertMessage(S_HostWindow* window, int level, const char* text, c
 // The text of the string id filled with the arguments (at most 511 bytes),
 // sent as above with no file name and value 0.
 intptr_t SendStringMessage(S_HostWindow* window, int level, unsigned id, ...);
+
+// The text of a failure to create or write an output: it names the output
+// and the system's reason for the error number (none given: "it cannot be
+// created"), so that a host never reads it as a fault of the resource.
+std::string OutputFailureText(const char* outputPath, int error);
 
 // Cuts a text to at most max bytes without splitting a UTF-8 sequence.
 size_t CutTextLength(const char* text, size_t max);

@@ -1,6 +1,7 @@
 #include "resconv/res_convert_context.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -75,6 +76,15 @@ void PutU16(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
+// Commits the output; when that fails, *outputError (if given) gets the
+// system's error number.
+bool CommitOutput(C_ResOutputFile& out, int* outputError) {
+  if (outputError) *outputError = 0;
+  if (out.Commit()) return true;
+  if (outputError) *outputError = out.Error() ? out.Error() : ENOENT;
+  return false;
+}
+
 std::vector<uint8_t> ImageHeader(const char* tag, uint16_t rate) {
   std::vector<uint8_t> header(tag, tag + 4);
   PutU16(header, rate);
@@ -110,6 +120,12 @@ bool C_ResConvertContext::CheckArguments(const char* resourcePath, const char* o
   return true;
 }
 
+void C_ResConvertContext::ReportOutputFailure(const char* outputPath, int error) {
+  // Its own message: an output that cannot be written is no fault of the
+  // resource, which the step's message names next.
+  if (error) Send(kMsgError, "%s", OutputFailureText(outputPath, error).c_str());
+}
+
 bool C_ResConvertContext::OutputIsResource(const char* resourcePath, const char* outputPath) {
   if (!IsSameFile(resourcePath, outputPath)) return false;
   Send(kMsgError, "Error: output %s is the resource file itself!!", outputPath);
@@ -138,7 +154,9 @@ int C_ResConvertContext::ConvertToBinary(const char* resourcePath, const char* o
     if (SilenceLength(resourcePath) < 0) {
       Send(kMsgError, "Error: %s silence length out of range (0 to %ld)!!", resourcePath, kMaxSilenceLength);
     }
-    if (WriteSilenceResource(resourcePath, outputPath)) return 1;
+    int outputError = 0;
+    if (WriteSilenceResource(resourcePath, outputPath, &outputError)) return 1;
+    ReportOutputFailure(outputPath, outputError);
     Send(kMsgError, kConvertFailed, resourcePath);
     return 0;
   }
@@ -319,7 +337,10 @@ int C_ResConvertContext::AsmAdapter(const S_ResAdapter& row, const char* sourceP
   uint32_t length = 0;
   if (!row.encodedBlock(file.get(), &data, &length)) return 0;
   const uint16_t rate = static_cast<uint16_t>(file.get()->GetWavInfo()->GetSampleRate() & 0xFFFF);
-  return WriteAsm(row.asmTag, rate, data, length, outputPath, labelSourcePath);
+  int outputError = 0;
+  const int written = WriteAsm(row.asmTag, rate, data, length, outputPath, labelSourcePath, &outputError);
+  ReportOutputFailure(outputPath, outputError);
+  return written;
 }
 
 int C_ResConvertContext::BinaryAdapter(const S_ResAdapter& row, const char* sourcePath, const char* outputPath,
@@ -331,7 +352,9 @@ int C_ResConvertContext::BinaryAdapter(const S_ResAdapter& row, const char* sour
   int result = 0;
   if (row.encodedBlock(file.get(), &data, &length)) {
     const uint16_t rate = static_cast<uint16_t>(file.get()->GetWavInfo()->GetSampleRate() & 0xFFFF);
-    result = WriteBinary(row.binaryTag, rate, data, length, outputPath);
+    int outputError = 0;
+    result = WriteBinary(row.binaryTag, rate, data, length, outputPath, &outputError);
+    ReportOutputFailure(outputPath, outputError);
   }
   I_ActionEventMgr* target = record ? record->GetActionEventMgr() : nullptr;
   I_ActionEventMgr* sound = file.get()->GetWavData() ? file.get()->GetWavData()->GetActionEventMgr() : nullptr;
@@ -347,36 +370,38 @@ int C_ResConvertContext::BinaryAdapter(const S_ResAdapter& row, const char* sour
 // ---- writers ----
 
 int C_ResConvertContext::WriteBinary(const char* tag, uint16_t rate, const uint8_t* data, uint32_t length,
-                                     const char* outputPath) {
+                                     const char* outputPath, int* outputError) {
   if (length == 0 || !data || !tag || std::strlen(tag) != 4) return 0;
   C_ResOutputFile out;
-  if (!out.Create(outputPath)) return 0;
-  const std::vector<uint8_t> header = ImageHeader(tag, rate);
-  out.Write(header.data(), header.size());
-  out.Write(data, length);
-  bool oneZero = false;
-  for (const char* t : kOneZeroTags) oneZero = oneZero || std::memcmp(t, tag, 4) == 0;
-  const uint8_t zeros[2] = {0, 0};
-  out.Write(zeros, oneZero ? 1 : 2);
-  return out.Commit() ? 1 : 0;
+  if (out.Create(outputPath)) {
+    const std::vector<uint8_t> header = ImageHeader(tag, rate);
+    out.Write(header.data(), header.size());
+    out.Write(data, length);
+    bool oneZero = false;
+    for (const char* t : kOneZeroTags) oneZero = oneZero || std::memcmp(t, tag, 4) == 0;
+    const uint8_t zeros[2] = {0, 0};
+    out.Write(zeros, oneZero ? 1 : 2);
+  }
+  return CommitOutput(out, outputError) ? 1 : 0;
 }
 
 int C_ResConvertContext::WriteAsm(const char* tag, uint16_t rate, const uint8_t* data, uint32_t length,
-                                  const char* outputPath, const char* labelSourcePath) {
+                                  const char* outputPath, const char* labelSourcePath, int* outputError) {
   if (!tag || std::strlen(tag) != 4 || (length > 0 && !data)) return 0;
   C_ResOutputFile out;
-  if (!out.Create(outputPath)) return 0;
-  C_AsmDumpWriter writer(out);
-  const std::vector<uint8_t> header = ImageHeader(tag, rate);
-  writer.WriteHeader(labelSourcePath);
-  writer.WriteBytes(header.data(), header.size());
-  writer.WriteBytes(data, length);
-  writer.EndBytes();
-  const C_CUString ext = C_CUPath(labelSourcePath ? labelSourcePath : "").GetExt();
-  bool byteEnd = false;
-  for (const char* e : kByteEndExts) byteEnd = byteEnd || EqualsNoCase(e, ext.c_str());
-  out.WriteText(byteEnd ? "\tDB\t00h\r\n" : "\tDW\t0000h\r\n");
-  return out.Commit() ? 1 : 0;
+  if (out.Create(outputPath)) {
+    C_AsmDumpWriter writer(out);
+    const std::vector<uint8_t> header = ImageHeader(tag, rate);
+    writer.WriteHeader(labelSourcePath);
+    writer.WriteBytes(header.data(), header.size());
+    writer.WriteBytes(data, length);
+    writer.EndBytes();
+    const C_CUString ext = C_CUPath(labelSourcePath ? labelSourcePath : "").GetExt();
+    bool byteEnd = false;
+    for (const char* e : kByteEndExts) byteEnd = byteEnd || EqualsNoCase(e, ext.c_str());
+    out.WriteText(byteEnd ? "\tDB\t00h\r\n" : "\tDW\t0000h\r\n");
+  }
+  return CommitOutput(out, outputError) ? 1 : 0;
 }
 
 long C_ResConvertContext::SilenceLength(const char* sourcePath) {
@@ -402,7 +427,7 @@ long C_ResConvertContext::SilenceLength(const char* sourcePath) {
   return n;
 }
 
-bool C_ResConvertContext::WriteSilenceResource(const char* sourcePath, const char* outputPath) {
+bool C_ResConvertContext::WriteSilenceResource(const char* sourcePath, const char* outputPath, int* outputError) {
   const long n = SilenceLength(sourcePath);
   if (n < 0) return false;
   std::vector<uint8_t> bytes = {'K', 'S', 'I', 'L'};
@@ -411,7 +436,6 @@ bool C_ResConvertContext::WriteSilenceResource(const char* sourcePath, const cha
   PutU16(bytes, static_cast<uint16_t>(n * 4));
   PutU16(bytes, 0x00FF);
   C_ResOutputFile out;
-  if (!out.Create(outputPath)) return false;
-  out.Write(bytes.data(), bytes.size());
-  return out.Commit();
+  if (out.Create(outputPath)) out.Write(bytes.data(), bytes.size());
+  return CommitOutput(out, outputError);
 }

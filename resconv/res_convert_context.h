@@ -10,6 +10,8 @@
 #include "platform/window.h"
 #include "resconv/res_adapter.h"
 
+class C_ResOutputFile;
+
 class I_PrjStatResInfo;
 class I_TessioPinMapInfoMgr;
 class I_ModuleStatInfoMgr;
@@ -41,16 +43,20 @@ class C_ResConvertContext {
   // Converts a wave source into the target type: 1 written, 0 failed.
   int PreConvertWave(E_ResType target, const char* sourcePath, const char* outputPath);
 
+  // The writers below fail with *outputError (when given) set to the
+  // system's error number when the output could not be created or written.
+
   // The image: tag, u16 rate, data, then one zero byte after the tags that
   // take one, else two. 0 (and no file) for empty data or a failed write.
-  static int WriteBinary(const char* tag, uint16_t rate, const uint8_t* data, uint32_t length, const char* outputPath);
+  static int WriteBinary(const char* tag, uint16_t rate, const uint8_t* data, uint32_t length, const char* outputPath,
+                         int* outputError = nullptr);
   // The same bytes as assembler source, labelled after the label source's
   // file name, ended by "DB 00h" or "DW 0000h" by that name's extension.
   static int WriteAsm(const char* tag, uint16_t rate, const uint8_t* data, uint32_t length, const char* outputPath,
-                      const char* labelSourcePath);
+                      const char* labelSourcePath, int* outputError = nullptr);
   // The 11-byte silence item of N x 4 samples, N from the source's title
   // ("{100}" or "100"); false when N is out of range or the write fails.
-  static bool WriteSilenceResource(const char* sourcePath, const char* outputPath);
+  static bool WriteSilenceResource(const char* sourcePath, const char* outputPath, int* outputError = nullptr);
   // N of a silence item's path; -1 when it lies outside 0..kMaxSilenceLength.
   static long SilenceLength(const char* sourcePath);
 
@@ -67,6 +73,9 @@ class C_ResConvertContext {
   int BinaryAdapter(const S_ResAdapter& row, const char* sourcePath, const char* outputPath, I_PrjStatResInfo* record);
   // Refuses (with an error record) an output that is the resource itself.
   bool OutputIsResource(const char* resourcePath, const char* outputPath);
+  // An error record naming an output that could not be written and the
+  // system's reason; nothing for error 0.
+  void ReportOutputFailure(const char* outputPath, int error);
   void Send(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
   S_HostWindow* m_window;

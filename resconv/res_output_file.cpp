@@ -21,7 +21,11 @@ constexpr size_t kFlushSize = 1 << 16;
 bool C_ResOutputFile::Create(const char* path) {
   Discard();
   m_failed = false;
-  if (!path || !*path) return false;
+  m_error = 0;
+  if (!path || !*path) {
+    m_error = ENOENT;
+    return false;
+  }
   // The working file sits in the output's folder so that the final rename
   // never crosses file systems. It is created with the usual mode (the
   // process's umask applies), which the output then keeps.
@@ -41,8 +45,12 @@ bool C_ResOutputFile::Create(const char* path) {
       m_buffer.clear();
       return true;
     }
-    if (errno != EEXIST) return false;
+    if (errno != EEXIST) {
+      m_error = errno;
+      return false;
+    }
   }
+  m_error = EEXIST;
   return false;
 }
 
@@ -52,9 +60,13 @@ bool C_ResOutputFile::Flush() {
     const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
+      m_error = errno;
       return false;
     }
-    if (n == 0) return false;
+    if (n == 0) {
+      m_error = ENOSPC;
+      return false;
+    }
     done += static_cast<size_t>(n);
   }
   m_buffer.clear();
@@ -74,9 +86,15 @@ bool C_ResOutputFile::WriteText(const char* text) { return Write(text, std::strl
 bool C_ResOutputFile::Commit() {
   if (m_fd < 0) return false;
   bool ok = !m_failed && Flush();
-  if (::close(m_fd) != 0) ok = false;
+  if (::close(m_fd) != 0 && ok) {
+    m_error = errno;
+    ok = false;
+  }
   m_fd = -1;
-  if (ok && ::rename(m_workPath.c_str(), m_path.c_str()) != 0) ok = false;
+  if (ok && ::rename(m_workPath.c_str(), m_path.c_str()) != 0) {
+    m_error = errno;
+    ok = false;
+  }
   if (!ok) {
     ::unlink(m_workPath.c_str());
     m_failed = true;

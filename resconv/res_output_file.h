@@ -26,6 +26,9 @@ class C_ResOutputFile {
   void Discard();
 
   bool Failed() const { return m_failed; }
+  // The system's error number of the failure that stopped the file (0 when
+  // none, or none was given).
+  int Error() const { return m_error; }
 
  private:
   bool Flush();
@@ -35,6 +38,7 @@ class C_ResOutputFile {
   std::string m_workPath;
   std::string m_buffer;
   bool m_failed = false;
+  int m_error = 0;
 };
 
 // True when both paths name one existing file (same device and inode).

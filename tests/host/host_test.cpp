@@ -2,9 +2,14 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <set>
+#include <sstream>
 
 #include "host/commands.h"
+#include "host/help.h"
+#include "host/project_info_commands.h"
+#include "host/side_files.h"
 #include "tests/support/test_support.h"
 
 TEST(HostCommandNames, FollowTheNamingRule) {
@@ -53,27 +58,62 @@ TEST(HostCommands, ArgumentsAreTheExportsDeclaredParameters) {
   EXPECT_STREQ(TN_SONBAY_EXPORT(ConvertResourceToBinaryByChipItemTSO).signature, "WpppT");
 }
 
+// Every help text fits 80 columns, and every description is written alike:
+// a capital first, no full stop.
+TEST(HostHelp, FitsEightyColumnsInOneStyle) {
+  auto describe = [](const std::string& what, const std::string& text) {
+    ASSERT_FALSE(text.empty()) << what;
+    EXPECT_TRUE(std::isupper(static_cast<unsigned char>(text.front()))) << what << ": " << text;
+    EXPECT_NE(text.back(), '.') << what << ": " << text;
+  };
+  std::vector<std::string> texts = {host::ProgramHelp()};
+  for (const auto* list : {&host::TonalisCommands(), &host::SonbayCommands()}) {
+    for (const auto& c : *list) {
+      texts.push_back(host::CommandHelp(c));
+      describe(c.exported.name, c.summary);
+      for (const auto& a : c.args) describe(std::string(c.exported.name) + " " + a.name, a.help);
+      // Every file it writes is named under "files written:".
+      const std::string& help = texts.back();
+      const size_t written = help.find("\nfiles written:\n");
+      for (const auto& a : c.args) {
+        if (a.kind != host::E_Arg::kOutput) continue;
+        ASSERT_NE(written, std::string::npos) << c.exported.name;
+        EXPECT_NE(help.find(std::string("\n  ") + a.name + " ", written), std::string::npos) << a.name;
+      }
+      for (const auto& [name, text] : host::SideFileHelp(c)) {
+        describe(name, text);
+        ASSERT_NE(written, std::string::npos) << c.exported.name;
+        EXPECT_NE(help.find("\n  " + name + " ", written), std::string::npos) << name;
+      }
+    }
+  }
+  for (const auto& c : host::ProjectInfoCommands()) {
+    texts.push_back(host::ProjectInfoHelp(c.name));
+    describe(c.name, c.summary);
+  }
+  for (const std::string& text : texts) {
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+      // Columns, not bytes: the help is UTF-8.
+      size_t columns = 0;
+      for (unsigned char ch : line) columns += (ch & 0xC0) != 0x80;
+      EXPECT_LE(columns, host::kHelpWidth) << line;
+      EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+    }
+  }
+}
+
 TEST(HostProgram, HelpAndVersionExitZero) {
   const std::string exe = tn_test::Quote(tn_test::OutDir() + "/tonalis");
   std::string out;
   EXPECT_EQ(tn_test::Run(exe + " --help", &out), 0);
-  EXPECT_NE(out.find("usage: tonalis COMMAND"), std::string::npos);
+  EXPECT_NE(out.find("usage: tonalis [-q | -v] COMMAND"), std::string::npos);
   out.clear();
   EXPECT_EQ(tn_test::Run(exe + " --version", &out), 0);
   EXPECT_EQ(out.rfind("tonalis ", 0), 0u);
   EXPECT_EQ(tn_test::Run(exe + " no-such-command 2>/dev/null"), 1);
   EXPECT_EQ(tn_test::Run(exe + " 2>/dev/null >/dev/null"), 1);
-}
-
-TEST(HostProgram, AFailedCallNamesAMissingInput) {
-  const std::string exe = tn_test::Quote(tn_test::OutDir() + "/tonalis");
-  const std::string missing = "/nonexistent-folder-of-tonalis-tests/in.mp3";
-  const std::string out = testing::TempDir() + "tonalis_host_missing_out.wav";
-  std::string text;
-  EXPECT_EQ(tn_test::Run(exe + " mp3-to-wav " + tn_test::Quote(missing) + " " + tn_test::Quote(out) + " 2>&1", &text), 2);
-  EXPECT_NE(text.find("error: mp3-to-wav failed"), std::string::npos) << text;
-  EXPECT_NE(text.find("error: " + missing + ": No such file or directory"), std::string::npos) << text;
-  EXPECT_NE(access(out.c_str(), F_OK), 0);
 }
 
 // The C example and the host make the same binary of the bundled phrase.

@@ -118,6 +118,41 @@ TEST_F(ResconvExports, DamagedApmIsAnInvalidApmFile) {
   }
 }
 
+// An output that cannot be written has its own record, naming the output
+// and the reason, on every road: the resource is not blamed for it.
+TEST_F(ResconvExports, UnwritableOutputIsNamedNotTheResource) {
+  const std::string apm = dir.file("good.apm"), mpm = dir.file("good.mpm"), sil = dir.file("{25}.SIL");
+  ASSERT_TRUE(MakeSound(apm, 5, 2000, {}));
+  ASSERT_TRUE(MakeSound(mpm, 6, 2000, {}));
+  const std::string out = dir.file("none/o.bin");
+  const std::string cannot = kPrefix + std::string("Error: ") + out + " cannot be written: No such file or directory!!";
+  struct Case {
+    const char* name;
+    std::string resource;
+    int formatID;
+    bool assembler;
+  } cases[] = {
+      {"APM stream", apm, 0, false},
+      {"MPM image", mpm, 0, false},
+      {"MPM assembler", mpm, 0, true},
+      {"silence item", sil, 11, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.clear();
+    record.SetFormatID(c.formatID);
+    const int result = c.assembler ? lib.ConvertResource(window.window(), c.resource.c_str(), out.c_str(), &record)
+                                   : lib.ConvertResourceToBinary(window.window(), c.resource.c_str(), out.c_str(),
+                                                                 &record);
+    EXPECT_EQ(result, 0);
+    ASSERT_FALSE(window.texts().empty());
+    EXPECT_EQ(window.texts()[0], cannot);
+    EXPECT_EQ(window.records()[0].level, kMsgError);
+    for (const std::string& text : window.texts()) EXPECT_EQ(text.find("Invalid"), std::string::npos) << text;
+  }
+  record.SetFormatID(0);
+}
+
 TEST_F(ResconvExports, WaveWithFormatZeroFails) {
   const std::string p = dir.file("t.wav"), out = dir.file("o.bin");
   ASSERT_TRUE(MakeSound(p, 2, 800, {}));

@@ -32,14 +32,15 @@ TEST(ResconvHost, RecordsGoToStderr) {
   Output o = RunHost(dir, "resource-to-binary " + tn_test::Quote(gone) + " " + tn_test::Quote(dir.file("o.bin")));
   EXPECT_EQ(o.status, 2);
   const std::string missing = "error: Resource converter: Error: " + gone + " does not exist or cannot be opened!!\n";
-  EXPECT_EQ(o.err, missing + missing + "error: resource-to-binary failed\n");
+  // Both of Sonbay's steps report the missing file; the host prints it once.
+  EXPECT_EQ(o.err, missing);
 
   const std::string mid = dir.file("a.MID");
   ASSERT_TRUE(tn_test::WriteFileBytes(mid, {'M', 'T', 'h', 'd'}));
   o = RunHost(dir, "resource-to-binary-by-chip-item 4 " + tn_test::Quote(mid) + " " + tn_test::Quote(dir.file("o.bin")));
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.err, "error: Resource converter: Error: No support resource converter for " + mid + "\ninfo: " + mid +
-                       " no event information\nerror: resource-to-binary-by-chip-item failed\n");
+                       " no event information\n");
   EXPECT_FALSE(tn_test::FileExists(dir.file("o.bin")));
 }
 
@@ -61,8 +62,10 @@ TEST(ResconvHost, ConversionsAndEvents) {
 
   o = RunHost(dir, "get-resource-event-info " + tn_test::Quote(apm));
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.out, "1\t2\t3\t\n1000\t4\t5\t\nGetResourceEventInfo: 1\n");
+  EXPECT_EQ(o.out, "1\t2\t3\t\n1000\t4\t5\t\n");
   EXPECT_EQ(o.err, "");
+  o = RunHost(dir, "-v get-resource-event-info " + tn_test::Quote(apm));
+  EXPECT_EQ(o.out, "GetResourceEventInfo: 1\n1\t2\t3\t\n1000\t4\t5\t\n");
 }
 
 TEST(ResconvHost, BadCommandLines) {
