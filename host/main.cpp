@@ -112,6 +112,14 @@ class C_LibraryStdout {
   int m_saved = -1;
 };
 
+// The call itself, with the memory watch armed; what the call may write
+// (its outputs and side files) is under the caller's output guard.
+int CallExport(const S_Command& c, void* function, const S_CallContext& call, bool quiet) {
+  ResetMemoryWatch();
+  C_LibraryStdout libraryStdout(quiet);
+  return c.exported.call(function, call);
+}
+
 // The command line of one call, checked: numbers read, outputs apart from
 // inputs. False after the usage error.
 bool PrepareCall(const S_Command& c, const S_CommandLine& line, const C_SideFiles& side, S_CallContext* call) {
@@ -206,12 +214,7 @@ int RunCommand(const S_Command& c, const std::vector<std::string>& words, E_Verb
   std::vector<std::string> guarded = written;
   guarded.insert(guarded.end(), sidePaths.begin(), sidePaths.end());
   C_OutputGuard guard(guarded);
-  ResetMemoryWatch();
-  int result = 0;
-  {
-    C_LibraryStdout libraryStdout(quiet);
-    result = c.exported.call(function, call);
-  }
+  const int result = CallExport(c, function, call, quiet);
   if (line.verbosity == E_Verbosity::kVerbose) std::printf("%s: %d\n", c.exported.name, result);
   if (!Succeeded(c.result, result)) {
     ReportFailure(c, line, side, windowState, MemoryRanOut());

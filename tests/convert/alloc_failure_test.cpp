@@ -16,46 +16,24 @@
 #include <new>
 #include <string>
 
+#include "platform/replace_new.h"
 #include "tests/convert/convert_test_util.h"
 #include "tests/support/test_support.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TN_ALLOC_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TN_ALLOC_SANITIZED 1
-#endif
-#endif
-
-#ifndef TN_ALLOC_SANITIZED
+#ifdef TN_NEW_IS_REPLACED
 namespace {
 
 // -1: no failure armed. Otherwise the allocations left before one fails.
 std::atomic<long> g_failAfter{-1};
 std::atomic<long> g_count{0};
 
-void* Allocate(std::size_t size) {
-  g_count.fetch_add(1, std::memory_order_relaxed);
-  if (g_failAfter.load(std::memory_order_relaxed) >= 0 && g_failAfter.fetch_sub(1) == 0) return nullptr;
-  return std::malloc(size ? size : 1);
-}
-
 }  // namespace
 
-void* operator new(std::size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
+void* ReplacedAllocate(std::size_t size) {
+  g_count.fetch_add(1, std::memory_order_relaxed);
+  if (g_failAfter.load(std::memory_order_relaxed) >= 0 && g_failAfter.fetch_sub(1) == 0) return nullptr;
+  return std::malloc(size);
 }
-void* operator new[](std::size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 #endif
 
 namespace {
@@ -63,7 +41,7 @@ namespace {
 using RoadProc = int (*)(const char*, const char*, const char*, int);
 
 TEST(ConvertAllocFailure, EveryFailedAllocationEndsTheRoadCleanly) {
-#ifdef TN_ALLOC_SANITIZED
+#ifndef TN_NEW_IS_REPLACED
   GTEST_SKIP() << "the sanitizer owns operator new";
 #else
   tn_test::TempDir dir;
