@@ -395,6 +395,187 @@ TEST(Resample, FullScaleSumsAreTheKernelSumsInOrder) {
   }
 }
 
+namespace {
+
+// FNV-1a over the little-endian bytes of the samples.
+uint64_t HashOf(const std::vector<int16_t>& s) {
+  uint64_t h = 14695981039346656037ull;
+  for (int16_t v : s) {
+    for (int shift : {0, 8}) {
+      h ^= (static_cast<uint16_t>(v) >> shift) & 0xFF;
+      h *= 1099511628211ull;
+    }
+  }
+  return h;
+}
+
+enum E_PinSignal { kPinTone, kPinChirp, kPinNoise, kPinSilence, kPinSquare, kPinRails };
+
+// Interleaved frames of a pinned signal: made from integers and two calls of
+// sin, so that it is the same on every build.
+std::vector<int16_t> PinSignal(E_PinSignal kind, size_t frames, int channels) {
+  std::vector<int16_t> s(frames * static_cast<size_t>(channels));
+  uint32_t noise = 12345;
+  for (size_t f = 0; f < frames; ++f) {
+    for (int c = 0; c < channels; ++c) {
+      noise = noise * 1664525u + 1013904223u;
+      const double t = static_cast<double>(f) / 1000.0;
+      double v = 0;
+      switch (kind) {
+        case kPinTone: v = (c ? 9000.0 : 21000.0) * std::sin(2 * M_PI * (c ? 0.61 : 0.137) * f); break;
+        case kPinChirp: v = 25000.0 * std::sin(2 * M_PI * (0.01 + 0.02 * c) * f * (1 + t)); break;
+        case kPinNoise: v = static_cast<int>(noise >> 16) - 32768; break;
+        case kPinSilence: v = 0; break;
+        case kPinSquare: v = (f / (c ? 7 : 23)) % 2 ? -32768 : 32767; break;
+        case kPinRails: v = (noise >> 31) ? 32767 : -32768; break;
+      }
+      s[f * static_cast<size_t>(channels) + static_cast<size_t>(c)] = static_cast<int16_t>(v);
+    }
+  }
+  return s;
+}
+
+struct S_ResamplePin {
+  E_PinSignal signal;
+  size_t frames;
+  int channels;
+  uint32_t from, to;
+  uint64_t hash;
+};
+
+}  // namespace
+
+// Both sinc methods give these exact samples (hashes of the output bytes) on
+// tones, chirps, noise, silence and full-scale signals, long and short, mono
+// and stereo, down, up and at the same rate: any change to a single output
+// sample shows here.
+TEST(Resample, SincOutputsArePinned) {
+  const S_ResamplePin pins[] = {
+      {kPinTone, 9001, 1, 44100, 16000, 0xb29b414623d6c4e4ull},
+      {kPinTone, 9001, 1, 44100, 8000, 0x33fb553932a094d6ull},
+      {kPinTone, 9001, 1, 8000, 16000, 0xe7e85b3a252cf2f9ull},
+      {kPinTone, 9001, 1, 16000, 16000, 0x3535fa407d4d8322ull},
+      {kPinTone, 9001, 1, 48000, 44100, 0xede8637a028b4befull},
+      {kPinTone, 9001, 1, 22050, 11025, 0xdb411fc90544e0cfull},
+      {kPinTone, 9001, 1, 11025, 8000, 0x5e79c06c3ff5f7d0ull},
+      {kPinChirp, 9001, 1, 44100, 16000, 0x45820f898c3bb13aull},
+      {kPinChirp, 9001, 1, 44100, 8000, 0x2af0dd44b626c0feull},
+      {kPinChirp, 9001, 1, 8000, 16000, 0x4996b193d7afd103ull},
+      {kPinChirp, 9001, 1, 16000, 16000, 0xe2649053a89dea85ull},
+      {kPinChirp, 9001, 1, 48000, 44100, 0xad781f3587555455ull},
+      {kPinChirp, 9001, 1, 22050, 11025, 0x44d3598379686ef9ull},
+      {kPinChirp, 9001, 1, 11025, 8000, 0x901533978ae83f98ull},
+      {kPinNoise, 9001, 1, 44100, 16000, 0x85ea87fe433f951ull},
+      {kPinNoise, 9001, 1, 44100, 8000, 0x3b09c101cec8ecd3ull},
+      {kPinNoise, 9001, 1, 8000, 16000, 0x34baadfb9feaa54eull},
+      {kPinNoise, 9001, 1, 16000, 16000, 0xb0cc3f3c26cacc49ull},
+      {kPinNoise, 9001, 1, 48000, 44100, 0x7005f5b0434c4e41ull},
+      {kPinNoise, 9001, 1, 22050, 11025, 0x53cfb602649d5013ull},
+      {kPinNoise, 9001, 1, 11025, 8000, 0x274566061679b27ull},
+      {kPinSilence, 3000, 1, 44100, 16000, 0x92c509c370c98d25ull},
+      {kPinSilence, 3000, 1, 44100, 8000, 0xc4a024f324535825ull},
+      {kPinSilence, 3000, 1, 8000, 16000, 0x1dfeaf773f5ebca5ull},
+      {kPinSilence, 3000, 1, 16000, 16000, 0xf411f1482a08c7e5ull},
+      {kPinSilence, 3000, 1, 48000, 44100, 0x22bb4217e1afe7c5ull},
+      {kPinSilence, 3000, 1, 22050, 11025, 0xe9154a5da464b85ull},
+      {kPinSilence, 3000, 1, 11025, 8000, 0xb7b97ec9cbb63edull},
+      {kPinSquare, 9001, 1, 44100, 16000, 0x448da4caf259acd0ull},
+      {kPinSquare, 9001, 1, 44100, 8000, 0x3ea5a17accde8288ull},
+      {kPinSquare, 9001, 1, 8000, 16000, 0xb7805c21eb3aaccfull},
+      {kPinSquare, 9001, 1, 16000, 16000, 0x5518d4d0cd914dccull},
+      {kPinSquare, 9001, 1, 48000, 44100, 0x7f62f56aa3c6e070ull},
+      {kPinSquare, 9001, 1, 22050, 11025, 0xaa6661e5ee56f4d8ull},
+      {kPinSquare, 9001, 1, 11025, 8000, 0xac69345ddbff7500ull},
+      {kPinRails, 9001, 1, 44100, 16000, 0x1bb1c155ae0425bfull},
+      {kPinRails, 9001, 1, 44100, 8000, 0xaa399486655119b7ull},
+      {kPinRails, 9001, 1, 8000, 16000, 0x493c7442fb4c3f37ull},
+      {kPinRails, 9001, 1, 16000, 16000, 0xabdd31a18cd98a7ull},
+      {kPinRails, 9001, 1, 48000, 44100, 0x7614efaed9b49070ull},
+      {kPinRails, 9001, 1, 22050, 11025, 0xd9b03a060758092ull},
+      {kPinRails, 9001, 1, 11025, 8000, 0xe031fa39e1dd9bfeull},
+      {kPinNoise, 0, 1, 44100, 16000, 0xcbf29ce484222325ull},
+      {kPinNoise, 0, 1, 44100, 8000, 0xcbf29ce484222325ull},
+      {kPinNoise, 0, 1, 8000, 16000, 0xcbf29ce484222325ull},
+      {kPinNoise, 1, 1, 44100, 16000, 0xcbf29ce484222325ull},
+      {kPinNoise, 1, 1, 44100, 8000, 0xcbf29ce484222325ull},
+      {kPinNoise, 1, 1, 8000, 16000, 0x3c495032113aceb7ull},
+      {kPinNoise, 2, 1, 44100, 16000, 0x8cc1107b56e6583ull},
+      {kPinNoise, 2, 1, 44100, 8000, 0xcbf29ce484222325ull},
+      {kPinNoise, 2, 1, 8000, 16000, 0xca6fbfb08e3ca73ull},
+      {kPinNoise, 3, 1, 44100, 16000, 0x89fa007b5486a95ull},
+      {kPinNoise, 3, 1, 44100, 8000, 0x803bd07b4c4593aull},
+      {kPinNoise, 3, 1, 8000, 16000, 0x40a691823feb1f5cull},
+      {kPinNoise, 7, 1, 44100, 16000, 0xb7968e2acb684851ull},
+      {kPinNoise, 7, 1, 44100, 8000, 0xa71ac07b6d4c408ull},
+      {kPinNoise, 7, 1, 8000, 16000, 0xd0a303a7f638aebbull},
+      {kPinNoise, 50, 1, 44100, 16000, 0xfb4cbbb88a369b06ull},
+      {kPinNoise, 50, 1, 44100, 8000, 0xda4864e7952a2800ull},
+      {kPinNoise, 50, 1, 8000, 16000, 0xfc1033a3d1be7d45ull},
+      {kPinNoise, 51, 1, 44100, 16000, 0xf15add94d12eb8c6ull},
+      {kPinNoise, 51, 1, 44100, 8000, 0xd10d2b8eaa04e44eull},
+      {kPinNoise, 51, 1, 8000, 16000, 0x64989327075e4228ull},
+      {kPinNoise, 73, 1, 44100, 16000, 0x7c634b9274f2ce7bull},
+      {kPinNoise, 73, 1, 44100, 8000, 0xb5495988fb82b7fbull},
+      {kPinNoise, 73, 1, 8000, 16000, 0xe1db545f0d65a860ull},
+      {kPinNoise, 74, 1, 44100, 16000, 0xe61c9ac0774e2ce3ull},
+      {kPinNoise, 74, 1, 44100, 8000, 0x301d321675ff1b4full},
+      {kPinNoise, 74, 1, 8000, 16000, 0xee68fc61e055e53bull},
+      {kPinNoise, 75, 1, 44100, 16000, 0x51d8b912da991f88ull},
+      {kPinNoise, 75, 1, 44100, 8000, 0xd2ccc23cbd921f6eull},
+      {kPinNoise, 75, 1, 8000, 16000, 0x1798471cd4a0518cull},
+      {kPinNoise, 100, 1, 44100, 16000, 0x4d2409ad95cadfaaull},
+      {kPinNoise, 100, 1, 44100, 8000, 0xb4c7fbace6913d66ull},
+      {kPinNoise, 100, 1, 8000, 16000, 0xeeea76166778a363ull},
+      {kPinNoise, 101, 1, 44100, 16000, 0xa95418b2797d7c18ull},
+      {kPinNoise, 101, 1, 44100, 8000, 0x4e08f52e0b101f00ull},
+      {kPinNoise, 101, 1, 8000, 16000, 0x97ea9b65c907a3e7ull},
+      {kPinNoise, 102, 1, 44100, 16000, 0xe1d68a6e603b07cbull},
+      {kPinNoise, 102, 1, 44100, 8000, 0x538b6e41721bc3ull},
+      {kPinNoise, 102, 1, 8000, 16000, 0xbc130eac09bf1ebfull},
+      {kPinNoise, 151, 1, 44100, 16000, 0xca1bb5143e652f4eull},
+      {kPinNoise, 151, 1, 44100, 8000, 0x48004df6a6e40469ull},
+      {kPinNoise, 151, 1, 8000, 16000, 0xce7685806a845cfcull},
+      {kPinNoise, 257, 1, 44100, 16000, 0xaec0afd9809d0873ull},
+      {kPinNoise, 257, 1, 44100, 8000, 0x5d0ef1b0cbdfcf29ull},
+      {kPinNoise, 257, 1, 8000, 16000, 0xcc375141680fd9fdull},
+      {kPinNoise, 4096, 1, 44100, 16000, 0x8a5d20820d2aa23bull},
+      {kPinNoise, 4096, 1, 44100, 8000, 0x519fac45a8c9fa2aull},
+      {kPinNoise, 4096, 1, 8000, 16000, 0xa5ebd7a1559f9da1ull},
+      {kPinNoise, 4097, 1, 44100, 16000, 0xb4946439eebbd257ull},
+      {kPinNoise, 4097, 1, 44100, 8000, 0xc782c7470ef94c33ull},
+      {kPinNoise, 4097, 1, 8000, 16000, 0x13955acdb4d6875ull},
+      {kPinTone, 20001, 2, 44100, 16000, 0x57ed531d18785e4ull},
+      {kPinTone, 20001, 2, 44100, 8000, 0x509dc6def3688722ull},
+      {kPinChirp, 20001, 2, 44100, 16000, 0x320cbbb5654c6686ull},
+      {kPinChirp, 20001, 2, 44100, 8000, 0x5d3d03c47f2c22d6ull},
+      {kPinNoise, 20001, 2, 44100, 16000, 0x4037c79becf66e38ull},
+      {kPinNoise, 20001, 2, 44100, 8000, 0xb1158664f59ba585ull},
+      {kPinSquare, 20001, 2, 44100, 16000, 0x40911ea6203c6e53ull},
+      {kPinSquare, 20001, 2, 44100, 8000, 0xdd56262c6f4c0f64ull},
+      {kPinNoise, 441, 2, 44100, 8000, 0xd8f890860f6203e4ull},
+  };
+  for (const S_ResamplePin& pin : pins) {
+    const std::vector<int16_t> in = PinSignal(pin.signal, pin.frames, pin.channels);
+    for (int method : {kSinc, kRing}) {
+      std::vector<int16_t> out;
+      if (pin.channels == 1) {
+        out = Resample(method, in, pin.from, pin.to);
+      } else {
+        C_WavData* src = MakeSound(pin.from, in, static_cast<uint16_t>(pin.channels));
+        C_WavData dst;
+        C_PCMResample r;
+        EXPECT_NE(r.ResampleWavData(method, src, &dst, pin.to, nullptr), 0);
+        out = SamplesOf(&dst);
+        src->Release();
+      }
+      EXPECT_EQ(out.size(), pin.channels * static_cast<size_t>(LengthRule(pin.frames, pin.from, pin.to)));
+      const uint64_t got = HashOf(out);
+      EXPECT_EQ(got, pin.hash) << "{" << pin.signal << ", " << pin.frames << ", " << pin.channels << ", " << pin.from
+                               << ", " << pin.to << ", 0x" << std::hex << got << "ull}, method " << std::dec << method;
+    }
+  }
+}
+
 // Clicks at 200 ms and 600 ms come out at 200 ms and 600 ms: the low-pass's
 // delay neither shifts nor stretches the sound.
 TEST(Resample, FilterDelayIsCompensated) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -377,6 +378,149 @@ TEST(EnhancedAdpcm2, KeepIndexCarriesStateAcrossInit) {
   EXPECT_EQ(plain.GetStepIndex(), 0);
   EXPECT_EQ(plain.GetHistory1(), 0);
   EXPECT_EQ(plain.GetHistory2(), 0);
+}
+
+// FNV-1a, continued over more bytes.
+uint64_t Fnv(uint64_t h, const uint8_t* bytes, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    h ^= bytes[i];
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+enum E_PinSignal { kPinTone, kPinChirp, kPinNoise, kPinWalk, kPinQuiet, kPinSilence, kPinSquare, kPinRails, kPinSteps };
+
+// A pinned signal as unsigned samples of `bits` bits, made from integers
+// and sin, so that it is the same on every build.
+std::vector<uint16_t> PinSamples(E_PinSignal kind, size_t n, int bits) {
+  std::vector<uint16_t> s(n);
+  uint32_t noise = 777;
+  int walk = 0;
+  for (size_t i = 0; i < n; ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    const int r = static_cast<int>(noise >> 16) - 32768;
+    double v = 0;
+    switch (kind) {
+      case kPinTone: v = 20000.0 * std::sin(2 * M_PI * 0.0371 * static_cast<double>(i)); break;
+      case kPinChirp: v = 26000.0 * std::sin(2 * M_PI * 0.002 * static_cast<double>(i) * (1 + i / 3000.0)); break;
+      case kPinNoise: v = r; break;
+      case kPinWalk: v = walk = std::clamp(walk + r / 8, -32768, 32767); break;
+      case kPinQuiet: v = r / 400; break;
+      case kPinSilence: v = 0; break;
+      case kPinSquare: v = (i / 37) % 2 ? -32768 : 32767; break;
+      case kPinRails: v = (noise >> 31) ? 32767 : -32768; break;
+      case kPinSteps: v = static_cast<int>((i / 300) % 7) * 9000 - 27000; break;
+    }
+    const int x = static_cast<int>(v);
+    s[i] = static_cast<uint16_t>((x >> (16 - bits)) + (1 << (bits - 1)));
+  }
+  return s;
+}
+
+struct S_Adpcm2Pin {
+  E_PinSignal signal;
+  int count, bits, adaptive, allTables, keepIndex, mode;
+  bool history;  // SetHistory before the encode
+  uint64_t hash;
+};
+
+// The codes, the step-index record and the state left behind of the
+// two-tap codec's encode (the 256-combination search), pinned as hashes on
+// speech-like and hard signals in every setting: a change to which
+// combination wins, ties included, shows here. A second encode on the same
+// object checks the state carried over.
+TEST(EnhancedAdpcm2, EncodeIsPinned) {
+  const S_Adpcm2Pin pins[] = {
+      {kPinTone, 9001, 16, 1, 1, 1, 0, false, 0x609c25e5b2d70167ull},
+      {kPinChirp, 9001, 16, 1, 1, 1, 0, false, 0xc5497e8ec7c263b5ull},
+      {kPinNoise, 9001, 16, 1, 1, 1, 0, false, 0xc0f40ca59b758502ull},
+      {kPinWalk, 9001, 16, 1, 1, 1, 0, false, 0xb124df8da85a8327ull},
+      {kPinQuiet, 9001, 16, 1, 1, 1, 0, false, 0xa9abc99da0ae2b31ull},
+      {kPinSilence, 9001, 16, 1, 1, 1, 0, false, 0x64adf72cbdb8976aull},
+      {kPinSquare, 9001, 16, 1, 1, 1, 0, false, 0x1d57e138b0221fe1ull},
+      {kPinRails, 9001, 16, 1, 1, 1, 0, false, 0x67cd8954fc1b5dbull},
+      {kPinSteps, 9001, 16, 1, 1, 1, 0, false, 0x742454b9771e84ull},
+      {kPinWalk, 9001, 16, 1, 1, 1, 1, false, 0x1362991c9d2be203ull},
+      {kPinNoise, 9001, 16, 1, 1, 1, 1, false, 0x749c031ce71ded4cull},
+      {kPinWalk, 9001, 16, 1, 1, 1, 2, false, 0xb124df8da85a8327ull},
+      {kPinNoise, 9001, 16, 1, 1, 1, 2, false, 0xc0f40ca59b758502ull},
+      {kPinWalk, 9001, 16, 1, 1, 1, 3, false, 0x1362991c9d2be203ull},
+      {kPinNoise, 9001, 16, 1, 1, 1, 3, false, 0x749c031ce71ded4cull},
+      {kPinWalk, 9001, 16, 1, 1, 0, 0, false, 0xf11ff94f3da57c8dull},
+      {kPinTone, 9001, 16, 1, 1, 0, 0, false, 0x13252f9bc077504dull},
+      {kPinRails, 9001, 16, 1, 1, 0, 0, false, 0x5df2f318a01c0811ull},
+      {kPinWalk, 9001, 16, 0, 1, 1, 0, false, 0x247b2625b8724b9eull},
+      {kPinTone, 9001, 16, 0, 1, 1, 0, false, 0x2f43f1325211d80bull},
+      {kPinRails, 9001, 16, 0, 1, 1, 0, false, 0x67cd8954fc1b5dbull},
+      {kPinWalk, 9001, 16, 1, 0, 1, 0, false, 0x97f7fdf11a8d32full},
+      {kPinTone, 9001, 16, 1, 0, 1, 0, false, 0x72c8bd0f2a45b5d5ull},
+      {kPinRails, 9001, 16, 1, 0, 1, 0, false, 0x1362600a8b4ea7f7ull},
+      {kPinWalk, 9001, 16, 0, 0, 0, 0, false, 0xa4f5dd229a50de35ull},
+      {kPinTone, 9001, 16, 0, 0, 0, 0, false, 0x56eb83612e238095ull},
+      {kPinRails, 9001, 16, 0, 0, 0, 0, false, 0x58f3f56c4960a12dull},
+      {kPinWalk, 9001, 12, 1, 1, 0, 0, false, 0x98cc9d8748e3cc5dull},
+      {kPinTone, 9001, 12, 1, 1, 0, 0, false, 0x33f41eac3cc4f015ull},
+      {kPinRails, 9001, 12, 1, 1, 0, 0, false, 0xe14b0083203cd791ull},
+      {kPinWalk, 9001, 12, 0, 0, 0, 0, false, 0x8e0c74d206f58a2dull},
+      {kPinTone, 9001, 12, 0, 0, 0, 0, false, 0xb92bb267ee55e835ull},
+      {kPinRails, 9001, 12, 0, 0, 0, 0, false, 0x57ce7951ec19125ull},
+      {kPinWalk, 9001, 12, 1, 1, 1, 0, false, 0x255d9f5676d5617full},
+      {kPinTone, 9001, 12, 1, 1, 1, 0, false, 0xfebc34dd1c27e5aull},
+      {kPinRails, 9001, 12, 1, 1, 1, 0, false, 0xc361d7bb67b322abull},
+      {kPinWalk, 9001, 14, 1, 1, 1, 0, false, 0x67ca6c01f06a5d0bull},
+      {kPinTone, 9001, 14, 1, 1, 1, 0, false, 0x3b9be9abaad4aceull},
+      {kPinRails, 9001, 14, 1, 1, 1, 0, false, 0x462c7abac2949d1bull},
+      {kPinWalk, 1, 16, 1, 1, 1, 0, false, 0xa5ab7a7926d02ea9ull},
+      {kPinWalk, 1, 16, 1, 1, 1, 3, false, 0xccc0e9f94d939955ull},
+      {kPinWalk, 2, 16, 1, 1, 1, 0, false, 0xc6f1122278cdda63ull},
+      {kPinWalk, 2, 16, 1, 1, 1, 3, false, 0x3397291042e1060dull},
+      {kPinWalk, 3, 16, 1, 1, 1, 0, false, 0xad99b9ac1048ea21ull},
+      {kPinWalk, 3, 16, 1, 1, 1, 3, false, 0xed7a5a7289f1792full},
+      {kPinWalk, 7, 16, 1, 1, 1, 0, false, 0x58f797aaf70247feull},
+      {kPinWalk, 7, 16, 1, 1, 1, 3, false, 0xbd28bc34f6f59e02ull},
+      {kPinWalk, 64, 16, 1, 1, 1, 0, false, 0xc283a0a200d71ad5ull},
+      {kPinWalk, 64, 16, 1, 1, 1, 3, false, 0x163e17f34d470510ull},
+      {kPinWalk, 65, 16, 1, 1, 1, 0, false, 0x6da1b8e83aa87a2ull},
+      {kPinWalk, 65, 16, 1, 1, 1, 3, false, 0x982591cb0f3b0673ull},
+      {kPinWalk, 66, 16, 1, 1, 1, 0, false, 0xac2e4e047324daddull},
+      {kPinWalk, 66, 16, 1, 1, 1, 3, false, 0xc526c760d82047d3ull},
+      {kPinWalk, 129, 16, 1, 1, 1, 0, false, 0xb5c0ed7692b8aa2cull},
+      {kPinWalk, 129, 16, 1, 1, 1, 3, false, 0x3002f774ea448c96ull},
+      {kPinWalk, 4097, 16, 1, 1, 1, 0, false, 0xe94ab6b4cf67eaa6ull},
+      {kPinWalk, 4097, 16, 1, 1, 1, 3, false, 0x9d07e94a998acd7cull},
+      {kPinWalk, 4098, 16, 1, 1, 1, 0, false, 0x6c04b18cf713544ull},
+      {kPinWalk, 4098, 16, 1, 1, 1, 3, false, 0x243420308b747e1aull},
+      {kPinWalk, 4103, 16, 1, 1, 1, 0, false, 0xfdd910fd077fbf7ull},
+      {kPinWalk, 4103, 16, 1, 1, 1, 3, false, 0xc4b9f81a7a36cb8ull},
+      {kPinWalk, 5000, 16, 1, 1, 1, 0, true, 0x2f150cd71aab80aull},
+      {kPinWalk, 5000, 16, 1, 1, 0, 0, true, 0x51e1eb3f24ff0ce5ull},
+      {kPinQuiet, 5000, 16, 1, 1, 1, 0, true, 0x2399d28afc9a44a9ull},
+      {kPinQuiet, 5000, 16, 1, 1, 0, 0, true, 0xaeffe8af5ce0c7full},
+      {kPinSilence, 5000, 16, 1, 1, 1, 0, true, 0xc73f227927fde2feull},
+      {kPinSilence, 5000, 16, 1, 1, 0, 0, true, 0xc3db0126cc65e949ull},
+  };
+  for (const S_Adpcm2Pin& pin : pins) {
+    const std::vector<uint16_t> x = PinSamples(pin.signal, static_cast<size_t>(pin.count), pin.bits);
+    C_EnhancedADPCM2Codec codec(pin.bits, pin.adaptive, pin.allTables, pin.keepIndex);
+    if (pin.history) codec.SetHistory(1234, -2000, 30);
+    uint64_t h = 14695981039346656037ull;
+    for (int run = 0; run < 2; ++run) {
+      const int size = codec.GetEncodedSize(pin.count, pin.mode);
+      std::vector<uint8_t> out(static_cast<size_t>(size));
+      const int bytes = codec.EncodeBlock(x.data(), 0, 0, pin.count, out.data(), size, pin.mode, nullptr);
+      const std::vector<uint8_t>& record = codec.GetStepIndexRecord();
+      const int32_t state[] = {bytes, codec.GetHistory1(), codec.GetHistory2(), codec.GetStepIndex(),
+                               codec.GetPredictor(), codec.GetCoefficient1(), codec.GetCoefficient2(),
+                               codec.GetTableNumber(), codec.GetStepIndexLimit()};
+      h = Fnv(h, out.data(), out.size());
+      h = Fnv(h, record.data(), record.size());
+      h = Fnv(h, reinterpret_cast<const uint8_t*>(state), sizeof state);
+    }
+    EXPECT_EQ(h, pin.hash) << "{" << pin.signal << ", " << pin.count << ", " << pin.bits << ", " << pin.adaptive << ", "
+                           << pin.allTables << ", " << pin.keepIndex << ", " << pin.mode << ", " << pin.history << ", 0x"
+                           << std::hex << h << "ull}";
+  }
 }
 
 class C_RecordingProgress : public I_ProgressCallback {
