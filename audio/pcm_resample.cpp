@@ -15,15 +15,18 @@
 #include <thread>
 #include <vector>
 
+#include "audio/pcm_resample_kernels.h"
 #include "audio/wav_data.h"
 #include "audio/wav_file.h"
 #include "formats/wav_file_format.h"
 
 namespace {
 
-// The kernel and the filter are defined with this value of pi; the kernel's
-// near-zero values at whole-sample distances depend on it.
-constexpr double kPi = 3.1415926;
+// The kernel and the filter are defined with this value of pi, not with
+// M_PI: the kernel's near-zero values at whole-sample distances and every
+// output sample depend on it.
+constexpr double kDesignPi = 3.1415926;
+constexpr int kRow = sinc_kernels::kRowStride;
 constexpr int kTaps = C_PCMResample::kSincTaps;
 constexpr int kHalf = C_PCMResample::kSincHalf;
 constexpr int kPhases = C_PCMResample::kSincPhases;
@@ -87,101 +90,27 @@ class C_ProgressReporter {
   std::thread m_thread;
 };
 
-// Above 32767 gives 32767, below -32767 gives -32767 (never -32768); others
-// are truncated toward zero.
-inline int16_t Saturate(double value) {
-  if (value > 32767.0) return 32767;
-  if (value < -32767.0) return -32767;
-  return static_cast<int16_t>(value);
-}
-
-typedef double T_Lanes2 __attribute__((vector_size(16)));
-
-inline T_Lanes2 Load2(const double* p) {
-  T_Lanes2 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// The kernel sum over kTaps terms, added one after the other in increasing
-// k: any other order rounds differently and moves results that lie next to
-// a whole value (full-scale signals) by one. Four outputs run side by side, each
-// with its own sum, so the order of every sum stays the same.
-inline double KernelDot(const double* c, const double* w) {
-  double acc = 0.0;
-  for (int k = 0; k < kTaps; ++k) acc += c[k] * w[k];
-  return acc;
-}
-
-inline void KernelDot4(const double* const c[4], const double* const w[4], double acc[4]) {
-  double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
-  for (int k = 0; k < kTaps; ++k) {
-    a0 += c[0][k] * w[0][k];
-    a1 += c[1][k] * w[1][k];
-    a2 += c[2][k] * w[2][k];
-    a3 += c[3][k] * w[3][k];
-  }
-  acc[0] = a0;
-  acc[1] = a1;
-  acc[2] = a2;
-  acc[3] = a3;
-}
-
-// The same sum over a ring of kTaps entries read from the oldest one.
-inline double RingKernelDot(const double* c, const double* ring, int head) {
-  double acc = 0.0;
-  int k = 0;
-  for (int r = head; r < kTaps; ++r, ++k) acc += c[k] * ring[r];
-  for (int r = 0; r < head; ++r, ++k) acc += c[k] * ring[r];
-  return acc;
-}
-
-inline void Store(double* to, double v) { *to = v; }
-inline void Store(int16_t* to, double v) { *to = static_cast<int16_t>(v); }
-
-// The low-pass for `outputs` consecutive samples: with h reversed, y[t] =
-// sum over j of h[j] x x[t + j], summed from the newest sample down (the
-// filter's coefficient 0 first) and saturated. Twelve outputs run side by
-// side (one lane each), so every output's sum is the same sequence of
-// operations as the one-at-a-time tail.
-template <class Out>
-void FirBlock(const double* h, int taps, const double* x, size_t outputs, Out* y) {
-  size_t t = 0;
-  for (; t + 12 <= outputs; t += 12) {
-    T_Lanes2 a0 = {0, 0}, a1 = {0, 0}, a2 = {0, 0}, a3 = {0, 0}, a4 = {0, 0}, a5 = {0, 0};
-    const double* p = x + t + taps - 1;
-    for (int j = taps - 1; j >= 0; --j, --p) {
-      const T_Lanes2 hv = {h[j], h[j]};
-      a0 += hv * Load2(p);
-      a1 += hv * Load2(p + 2);
-      a2 += hv * Load2(p + 4);
-      a3 += hv * Load2(p + 6);
-      a4 += hv * Load2(p + 8);
-      a5 += hv * Load2(p + 10);
-    }
-    const T_Lanes2 all[6] = {a0, a1, a2, a3, a4, a5};
-    for (int v = 0; v < 6; ++v) {
-      Store(y + t + 2 * v, Saturate(all[v][0]));
-      Store(y + t + 2 * v + 1, Saturate(all[v][1]));
-    }
-  }
-  for (; t < outputs; ++t) {
-    double acc = 0;
-    for (int j = taps - 1; j >= 0; --j) acc += h[j] * x[t + j];
-    Store(y + t, Saturate(acc));
-  }
-}
-
 // Entry [p][j] = sin(x) / x with x = pi (50 - j + 0.02 p): a plain truncated
-// sinc, no window.
-void FillSincTable(double* table) {
-  for (int p = 0; p < kPhases; ++p) {
-    for (int j = 0; j < kTaps; ++j) {
-      const double x = kPi * (kHalf - j + 0.02 * p);
-      table[p * kTaps + j] = x == 0.0 ? 1.0 : std::sin(x) / x;
+// sinc, no window. Rows are kRowStride long (zeros after the last tap) and
+// start on a cache line.
+class C_SincTable {
+ public:
+  C_SincTable() : m_storage(kPhases * kRow + 8, 0.0) {
+    const auto at = reinterpret_cast<uintptr_t>(m_storage.data());
+    m_rows = m_storage.data() + ((64 - at % 64) % 64) / sizeof(double);
+    for (int p = 0; p < kPhases; ++p) {
+      for (int j = 0; j < kTaps; ++j) {
+        const double x = kDesignPi * (kHalf - j + 0.02 * p);
+        m_rows[p * kRow + j] = x == 0.0 ? 1.0 : std::sin(x) / x;
+      }
     }
   }
-}
+  const double* Row(int phase) const { return m_rows + phase * kRow; }
+
+ private:
+  std::vector<double> m_storage;
+  double* m_rows;
+};
 
 // What both sinc forms share: the low-pass (when the rate goes down), the
 // length of the signal that is interpolated and where output j reads it.
@@ -199,7 +128,7 @@ bool MakePlan(double ratio, uint32_t n, uint32_t m, S_SincPlan* plan) {
   if (plan->lowPass) {
     const double c = std::min(ratio, 0.97);
     double h[kMaxLowPassTaps];
-    const int order = DesignKaiserLowPass(kPi * c, kPi * (c + 0.1), h, kMaxLowPassTaps);
+    const int order = DesignKaiserLowPass(kDesignPi * c, kDesignPi * (c + 0.1), h, kMaxLowPassTaps);
     if (order < 0) return false;
     plan->order = order;
     for (int i = 0; i <= order; ++i) plan->h[i] = h[order - i];
@@ -221,6 +150,158 @@ inline void Locate(const S_SincPlan& plan, uint32_t j, int64_t* whole, int* phas
   if (p > kPhases - 1) p = kPhases - 1;
   *whole = w;
   *phase = p;
+}
+
+// The signal the kernel reads, by position: kHalf zeros, then the
+// interpolated signal (the low-passed input when the rate goes down, else
+// the input itself), then zeros. Output j reads kRow positions from its
+// whole part on.
+class C_SincSignal {
+ public:
+  C_SincSignal(const S_SincPlan& plan, const int16_t* input, uint32_t n, sinc_kernels::E_Level level)
+      : m_plan(plan), m_input(input), m_n(n), m_level(level) {
+    if (plan.lowPass) m_x.resize(kFillChunk + static_cast<size_t>(plan.order));
+  }
+
+  // Positions [from, from + count) into `to`.
+  void Fill(int64_t from, size_t count, double* to) {
+    while (count > 0) {
+      const size_t chunk = std::min(count, kFillChunk);
+      FillChunk(from, chunk, to);
+      from += static_cast<int64_t>(chunk);
+      to += chunk;
+      count -= chunk;
+    }
+  }
+
+  // Signal samples computed so far (for the progress).
+  size_t Done() const { return m_done; }
+
+ private:
+  static constexpr size_t kFillChunk = 2048;
+
+  void FillChunk(int64_t from, size_t count, double* to) {
+    const int64_t length = static_cast<int64_t>(m_plan.length);
+    // k: index into the signal.
+    int64_t k = from - kHalf;
+    const int64_t end = k + static_cast<int64_t>(count);
+    for (; k < std::min<int64_t>(end, 0); ++k) *to++ = 0.0;
+    const int64_t last = std::min(end, length);
+    if (k < last) {
+      const size_t run = static_cast<size_t>(last - k);
+      if (m_plan.lowPass) {
+        // y[k] = sum h[i] x[k - i] over the whole convolution: the input
+        // from k - M on, 0 outside it.
+        const int64_t first = k - m_plan.order;
+        const int64_t inside = std::max<int64_t>(first, 0);
+        const int64_t inEnd = std::min<int64_t>(last, m_n);
+        double* x = m_x.data();
+        for (int64_t i = first; i < std::min(inside, last); ++i) *x++ = 0.0;
+        for (int64_t i = inside; i < inEnd; ++i) *x++ = m_input[i];
+        for (int64_t i = std::max(inside, inEnd); i < last; ++i) *x++ = 0.0;
+        sinc_kernels::Fir(m_level, m_plan.h, m_plan.order + 1, m_x.data(), run, to);
+      } else {
+        for (size_t i = 0; i < run; ++i) to[i] = m_input[k + static_cast<int64_t>(i)];
+      }
+      to += run;
+      k = last;
+      m_done = static_cast<size_t>(last);
+    }
+    for (; k < end; ++k) *to++ = 0.0;
+  }
+
+  const S_SincPlan& m_plan;
+  const int16_t* m_input;
+  uint32_t m_n;
+  sinc_kernels::E_Level m_level;
+  std::vector<double> m_x;  // filter input of one chunk
+  size_t m_done = 0;
+};
+
+// Outputs are computed a block at a time; a block's windows span at most
+// this many positions.
+constexpr int64_t kBlockSpan = 4096;
+constexpr uint32_t kBlockOutputs = 256;
+
+// The delay line of the plain form: a straight buffer from which the
+// positions no window needs any more are dropped at the front.
+class C_StraightLine {
+ public:
+  C_StraightLine() : m_buffer(2 * kBlockSpan) {}
+  // Positions [from, to) side by side (to - from <= kBlockSpan); `from`
+  // never goes back.
+  const double* Window(C_SincSignal& signal, int64_t from, int64_t to) {
+    if (from >= m_end) {
+      m_first = m_end = from;
+    } else if (to - m_first > static_cast<int64_t>(m_buffer.size())) {
+      std::memmove(m_buffer.data(), m_buffer.data() + (from - m_first),
+                   static_cast<size_t>(m_end - from) * sizeof(double));
+      m_first = from;
+    }
+    if (to > m_end) {
+      signal.Fill(m_end, static_cast<size_t>(to - m_end), m_buffer.data() + (m_end - m_first));
+      m_end = to;
+    }
+    return m_buffer.data() + (from - m_first);
+  }
+
+ private:
+  std::vector<double> m_buffer;
+  int64_t m_first = 0;  // position of m_buffer[0]
+  int64_t m_end = 0;    // positions filled so far
+};
+
+// The delay line of the ring form: a ring written twice over (at i and at
+// i + size), so that any window of up to `size` positions lies side by side.
+class C_RingLine {
+ public:
+  C_RingLine() : m_ring(2 * kRingSize), m_chunk(kRingSize / 4) {}
+  const double* Window(C_SincSignal& signal, int64_t from, int64_t to) {
+    if (from >= m_end) m_end = from;
+    while (m_end < to) {
+      const size_t count = std::min<size_t>(m_chunk.size(), static_cast<size_t>(to - m_end));
+      signal.Fill(m_end, count, m_chunk.data());
+      for (size_t i = 0; i < count; ++i) {
+        const size_t at = static_cast<size_t>(m_end + static_cast<int64_t>(i)) & (kRingSize - 1);
+        m_ring[at] = m_chunk[i];
+        m_ring[at + kRingSize] = m_chunk[i];
+      }
+      m_end += static_cast<int64_t>(count);
+    }
+    return m_ring.data() + (static_cast<size_t>(from) & (kRingSize - 1));
+  }
+
+ private:
+  static constexpr size_t kRingSize = 2 * kBlockSpan;
+  std::vector<double> m_ring;
+  std::vector<double> m_chunk;
+  int64_t m_end = 0;  // positions written so far
+};
+
+// Both forms: block by block, the positions of the outputs, the delay line
+// brought up to the last window, then the kernel over the block.
+template <class Line>
+void RunSinc(const S_SincPlan& plan, const C_SincTable& table, C_SincSignal& signal, Line& line, uint32_t m,
+             int16_t* output, sinc_kernels::E_Level level, std::atomic<double>* progress) {
+  int64_t whole[kBlockOutputs];
+  const double* rows[kBlockOutputs];
+  const double* windows[kBlockOutputs];
+  const double outputShare = (plan.lowPass ? 50.0 : 100.0) / m;
+  const double signalShare = plan.lowPass && plan.length ? 50.0 / static_cast<double>(plan.length) : 0.0;
+  for (uint32_t j = 0; j < m;) {
+    uint32_t count = 0;
+    for (; count < kBlockOutputs && j + count < m; ++count) {
+      int phase;
+      Locate(plan, j + count, &whole[count], &phase);
+      if (count > 0 && whole[count] + kRow - whole[0] > kBlockSpan) break;
+      rows[count] = table.Row(phase);
+    }
+    const double* base = line.Window(signal, whole[0], whole[count - 1] + kRow);
+    for (uint32_t q = 0; q < count; ++q) windows[q] = base + (whole[q] - whole[0]);
+    sinc_kernels::Interpolate(level, rows, windows, count, output + j);
+    j += count;
+    progress->store(j * outputShare + static_cast<double>(signal.Done()) * signalShare, std::memory_order_relaxed);
+  }
 }
 
 uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -275,7 +356,7 @@ int DesignKaiserLowPass(double w1, double w2, double* coefficients, size_t capac
   if (static_cast<size_t>(order) + 1 > capacity) return -1;
   const double wc = (w1 + w2) / 2.0;
   const double a = order / 2.0;
-  const double scale = BesselI0(5.65326) * kPi;
+  const double scale = BesselI0(5.65326) * kDesignPi;
   for (int i = 0; i <= order; ++i) {
     // a is a half-integer, so t is never 0.
     const double t = i - a;
@@ -366,128 +447,22 @@ int C_PCMResample::ResampleLinear(uint32_t n, uint32_t m, const int16_t* input, 
 // ---- band-limited interpolation ----
 
 int C_PCMResample::ResampleWindowedSinc(uint32_t n, uint32_t m, const int16_t* input, int16_t* output) {
-  std::vector<double> table(static_cast<size_t>(kPhases) * kTaps);
-  FillSincTable(table.data());
+  const C_SincTable table;
   S_SincPlan plan;
   if (!MakePlan(m_ratio, n, m, &plan)) return 0;
-
-  // The interpolated signal with kHalf zeros before it and zeros after it
-  // for every read of the last outputs: reads never leave the buffer,
-  // however short the input.
-  int64_t lastWhole = 0;
-  int lastPhase = 0;
-  if (m > 0) Locate(plan, m - 1, &lastWhole, &lastPhase);
-  const size_t padded = std::max<size_t>(plan.length + kHalf, static_cast<size_t>(lastWhole) + kTaps) + 1;
-  std::vector<double> source(padded, 0.0);
-  double* s = source.data() + kHalf;
-
-  double base = 0.0;
-  double share = m ? 100.0 / m : 0.0;
-  if (plan.lowPass) {
-    // y[k] = sum h[i] x[k - i] over the whole convolution (x is 0 outside the input).
-    const int order = plan.order;
-    std::vector<double> x(static_cast<size_t>(n) + 2 * static_cast<size_t>(order), 0.0);
-    std::copy(input, input + n, x.begin() + order);
-    const double filterShare = 50.0 / static_cast<double>(plan.length);
-    for (size_t k = 0; k < plan.length; k += kProgressBlock) {
-      m_progress.store(k * filterShare, std::memory_order_relaxed);
-      FirBlock(plan.h, order + 1, x.data() + k, std::min<size_t>(kProgressBlock, plan.length - k), s + k);
-    }
-    base = 50.0;
-    share = m ? 50.0 / m : 0.0;
-    m_progress.store(base, std::memory_order_relaxed);
-  } else {
-    std::copy(input, input + n, s);
-  }
-
-  // source[whole + k] is the signal at whole + k - 50.
-  uint32_t j = 0;
-  for (; j + 4 <= m; j += 4) {
-    const double* rows[4];
-    const double* windows[4];
-    for (int q = 0; q < 4; ++q) {
-      int64_t whole;
-      int phase;
-      Locate(plan, j + q, &whole, &phase);
-      rows[q] = table.data() + phase * kTaps;
-      windows[q] = source.data() + whole;
-    }
-    double acc[4];
-    KernelDot4(rows, windows, acc);
-    for (int q = 0; q < 4; ++q) output[j + q] = Saturate(acc[q]);
-    if ((j & (kProgressBlock - 1)) == 0) m_progress.store(base + j * share, std::memory_order_relaxed);
-  }
-  for (; j < m; ++j) {
-    int64_t whole;
-    int phase;
-    Locate(plan, j, &whole, &phase);
-    output[j] = Saturate(KernelDot(table.data() + phase * kTaps, source.data() + whole));
-  }
+  C_SincSignal signal(plan, input, n, m_kernelLevel);
+  C_StraightLine line;
+  RunSinc(plan, table, signal, line, m, output, m_kernelLevel, &m_progress);
   return static_cast<int>(m);
 }
 
 int C_PCMResample::ResampleWindowedSincRing(uint32_t n, uint32_t m, const int16_t* input, int16_t* output) {
-  std::vector<double> table(static_cast<size_t>(kPhases) * kTaps);
-  FillSincTable(table.data());
+  const C_SincTable table;
   S_SincPlan plan;
   if (!MakePlan(m_ratio, n, m, &plan)) return 0;
-
-  std::vector<int16_t> filtered;
-  const int16_t* signal = input;
-  double base = 0.0;
-  double share = m ? 100.0 / m : 0.0;
-  if (plan.lowPass) {
-    // The low-pass delay line: a ring written twice over (202 entries), so
-    // the newest samples always lie side by side. Sixteen samples go in,
-    // then their sixteen outputs are computed.
-    const int order = plan.order;
-    filtered.resize(plan.length);
-    double ring[2 * kTaps] = {};
-    if (order + 16 > kTaps) return 0;
-    int at = 0;  // ring place of the next sample
-    const double filterShare = 50.0 / static_cast<double>(plan.length);
-    for (size_t k = 0; k < plan.length;) {
-      const size_t group = std::min<size_t>(16, plan.length - k);
-      for (size_t g = 0; g < group; ++g) {
-        const double x = k + g < n ? input[k + g] : 0.0;
-        ring[at] = x;
-        ring[at + kTaps] = x;
-        at = at + 1 == kTaps ? 0 : at + 1;
-      }
-      // The group's first output needs the samples from k - M on.
-      const int last = at == 0 ? kTaps - 1 : at - 1;
-      const int start = last + kTaps - (order + static_cast<int>(group) - 1);
-      FirBlock(plan.h, order + 1, ring + start, group, filtered.data() + k);
-      if ((k & (kProgressBlock - 1)) == 0) m_progress.store(k * filterShare, std::memory_order_relaxed);
-      k += group;
-    }
-    signal = filtered.data();
-    base = 50.0;
-    share = m ? 50.0 / m : 0.0;
-    m_progress.store(base, std::memory_order_relaxed);
-  }
-  const size_t length = plan.length;
-  auto sample = [&](int64_t index) -> double {
-    return index >= 0 && static_cast<size_t>(index) < length ? signal[index] : 0.0;
-  };
-
-  // The interpolation delay line: the signal from w - 50 to w + 50, oldest first.
-  double ring[kTaps];
-  for (int k = 0; k < kTaps; ++k) ring[k] = sample(k - kHalf);
-  int head = 0;
-  int64_t next = kHalf + 1;
-  int64_t w = 0;
-  for (uint32_t j = 0; j < m; ++j) {
-    int64_t whole;
-    int phase;
-    Locate(plan, j, &whole, &phase);
-    for (; w < whole; ++w) {
-      ring[head] = sample(next++);
-      head = head + 1 == kTaps ? 0 : head + 1;
-    }
-    output[j] = Saturate(RingKernelDot(table.data() + phase * kTaps, ring, head));
-    if ((j & (kProgressBlock - 1)) == 0) m_progress.store(base + j * share, std::memory_order_relaxed);
-  }
+  C_SincSignal signal(plan, input, n, m_kernelLevel);
+  C_RingLine line;
+  RunSinc(plan, table, signal, line, m, output, m_kernelLevel, &m_progress);
   return static_cast<int>(m);
 }
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "audio/pcm_resample_kernels.h"
 #include "foundation/progress_callback.h"
 
 class I_WavData;
@@ -73,6 +74,13 @@ class C_PCMResample : public I_PCMResample, public I_ProgressCallback {
                       I_ProgressCallback* sink) override;
   ~C_PCMResample() override = default;
 
+  // The instruction set of the sinc kernels: the widest this processor runs,
+  // or a narrower one (tests compare them; all give the same samples).
+  void SetKernelLevel(sinc_kernels::E_Level level) {
+    m_kernelLevel = level < sinc_kernels::BestLevel() ? level : sinc_kernels::BestLevel();
+  }
+  sinc_kernels::E_Level GetKernelLevel() const { return m_kernelLevel; }
+
   // The adaptor.
   void BeginProgress() override;
   void SetProgress(int percent) override;
@@ -92,6 +100,7 @@ class C_PCMResample : public I_PCMResample, public I_ProgressCallback {
   int m_passCount = 0;
   I_ProgressCallback* m_reportSink = nullptr;
   I_ProgressCallback* m_clientSink = nullptr;
+  sinc_kernels::E_Level m_kernelLevel = sinc_kernels::BestLevel();
 };
 
 #endif  // !TN_RESCONV_BUILD

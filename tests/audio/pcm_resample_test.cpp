@@ -447,8 +447,9 @@ struct S_ResamplePin {
 
 // Both sinc methods give these exact samples (hashes of the output bytes) on
 // tones, chirps, noise, silence and full-scale signals, long and short, mono
-// and stereo, down, up and at the same rate: any change to a single output
-// sample shows here.
+// and stereo, down, up and at the same rate, with the kernels of every
+// instruction set this processor runs: any change to a single output sample
+// shows here.
 TEST(Resample, SincOutputsArePinned) {
   const S_ResamplePin pins[] = {
       {kPinTone, 9001, 1, 44100, 16000, 0xb29b414623d6c4e4ull},
@@ -556,22 +557,30 @@ TEST(Resample, SincOutputsArePinned) {
   };
   for (const S_ResamplePin& pin : pins) {
     const std::vector<int16_t> in = PinSignal(pin.signal, pin.frames, pin.channels);
-    for (int method : {kSinc, kRing}) {
-      std::vector<int16_t> out;
-      if (pin.channels == 1) {
-        out = Resample(method, in, pin.from, pin.to);
-      } else {
-        C_WavData* src = MakeSound(pin.from, in, static_cast<uint16_t>(pin.channels));
-        C_WavData dst;
+    for (int level = 0; level <= sinc_kernels::BestLevel(); ++level) {
+      for (int method : {kSinc, kRing}) {
         C_PCMResample r;
-        EXPECT_NE(r.ResampleWavData(method, src, &dst, pin.to, nullptr), 0);
-        out = SamplesOf(&dst);
-        src->Release();
+        r.SetKernelLevel(static_cast<sinc_kernels::E_Level>(level));
+        std::vector<int16_t> out;
+        if (pin.channels == 1) {
+          out.assign(LengthRule(pin.frames, pin.from, pin.to), 0x5555);
+          EXPECT_EQ(r.ResampleBuffer(method, pin.from, pin.to, static_cast<uint32_t>(in.size()),
+                                     static_cast<uint32_t>(out.size()), in.empty() ? nullptr : in.data(),
+                                     out.data(), nullptr),
+                    static_cast<int>(out.size()));
+        } else {
+          C_WavData* src = MakeSound(pin.from, in, static_cast<uint16_t>(pin.channels));
+          C_WavData dst;
+          EXPECT_NE(r.ResampleWavData(method, src, &dst, pin.to, nullptr), 0);
+          out = SamplesOf(&dst);
+          src->Release();
+          EXPECT_EQ(out.size(), pin.channels * static_cast<size_t>(LengthRule(pin.frames, pin.from, pin.to)));
+        }
+        const uint64_t got = HashOf(out);
+        EXPECT_EQ(got, pin.hash) << "{" << pin.signal << ", " << pin.frames << ", " << pin.channels << ", "
+                                 << pin.from << ", " << pin.to << ", 0x" << std::hex << got << "ull}, method "
+                                 << std::dec << method << ", kernels " << level;
       }
-      EXPECT_EQ(out.size(), pin.channels * static_cast<size_t>(LengthRule(pin.frames, pin.from, pin.to)));
-      const uint64_t got = HashOf(out);
-      EXPECT_EQ(got, pin.hash) << "{" << pin.signal << ", " << pin.frames << ", " << pin.channels << ", " << pin.from
-                               << ", " << pin.to << ", 0x" << std::hex << got << "ull}, method " << std::dec << method;
     }
   }
 }
