@@ -158,7 +158,7 @@ inline void Locate(const S_SincPlan& plan, uint32_t j, int64_t* whole, int* phas
 // whole part on.
 class C_SincSignal {
  public:
-  C_SincSignal(const S_SincPlan& plan, const int16_t* input, uint32_t n, sinc_kernels::E_Level level)
+  C_SincSignal(const S_SincPlan& plan, const int16_t* input, uint32_t n, tn::E_VectorLevel level)
       : m_plan(plan), m_input(input), m_n(n), m_level(level) {
     if (plan.lowPass) m_x.resize(kFillChunk + static_cast<size_t>(plan.order));
   }
@@ -213,7 +213,7 @@ class C_SincSignal {
   const S_SincPlan& m_plan;
   const int16_t* m_input;
   uint32_t m_n;
-  sinc_kernels::E_Level m_level;
+  tn::E_VectorLevel m_level;
   std::vector<double> m_x;  // filter input of one chunk
   size_t m_done = 0;
 };
@@ -282,7 +282,7 @@ class C_RingLine {
 // brought up to the last window, then the kernel over the block.
 template <class Line>
 void RunSinc(const S_SincPlan& plan, const C_SincTable& table, C_SincSignal& signal, Line& line, uint32_t m,
-             int16_t* output, sinc_kernels::E_Level level, std::atomic<double>* progress) {
+             int16_t* output, tn::E_VectorLevel level, std::atomic<double>* progress) {
   int64_t whole[kBlockOutputs];
   const double* rows[kBlockOutputs];
   const double* windows[kBlockOutputs];
@@ -450,9 +450,9 @@ int C_PCMResample::ResampleWindowedSinc(uint32_t n, uint32_t m, const int16_t* i
   const C_SincTable table;
   S_SincPlan plan;
   if (!MakePlan(m_ratio, n, m, &plan)) return 0;
-  C_SincSignal signal(plan, input, n, m_kernelLevel);
+  C_SincSignal signal(plan, input, n, m_vectorLevel);
   C_StraightLine line;
-  RunSinc(plan, table, signal, line, m, output, m_kernelLevel, &m_progress);
+  RunSinc(plan, table, signal, line, m, output, m_vectorLevel, &m_progress);
   return static_cast<int>(m);
 }
 
@@ -460,9 +460,9 @@ int C_PCMResample::ResampleWindowedSincRing(uint32_t n, uint32_t m, const int16_
   const C_SincTable table;
   S_SincPlan plan;
   if (!MakePlan(m_ratio, n, m, &plan)) return 0;
-  C_SincSignal signal(plan, input, n, m_kernelLevel);
+  C_SincSignal signal(plan, input, n, m_vectorLevel);
   C_RingLine line;
-  RunSinc(plan, table, signal, line, m, output, m_kernelLevel, &m_progress);
+  RunSinc(plan, table, signal, line, m, output, m_vectorLevel, &m_progress);
   return static_cast<int>(m);
 }
 

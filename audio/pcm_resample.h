@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "audio/pcm_resample_kernels.h"
 #include "foundation/progress_callback.h"
+#include "platform/vector_level.h"
 
 class I_WavData;
 class I_WavFile;
@@ -74,12 +74,9 @@ class C_PCMResample : public I_PCMResample, public I_ProgressCallback {
                       I_ProgressCallback* sink) override;
   ~C_PCMResample() override = default;
 
-  // The instruction set of the sinc kernels: the widest this processor runs,
-  // or a narrower one (tests compare them; all give the same samples).
-  void SetKernelLevel(sinc_kernels::E_Level level) {
-    m_kernelLevel = level < sinc_kernels::BestLevel() ? level : sinc_kernels::BestLevel();
-  }
-  sinc_kernels::E_Level GetKernelLevel() const { return m_kernelLevel; }
+  // The vector width of the sinc kernels: the widest this processor runs, or
+  // a narrower one (tests compare them; all give the same samples).
+  void SetVectorLevel(tn::E_VectorLevel level) { m_vectorLevel = tn::UsableVectorLevel(level); }
 
   // The adaptor.
   void BeginProgress() override;
@@ -100,7 +97,7 @@ class C_PCMResample : public I_PCMResample, public I_ProgressCallback {
   int m_passCount = 0;
   I_ProgressCallback* m_reportSink = nullptr;
   I_ProgressCallback* m_clientSink = nullptr;
-  sinc_kernels::E_Level m_kernelLevel = sinc_kernels::BestLevel();
+  tn::E_VectorLevel m_vectorLevel = tn::BestVectorLevel();
 };
 
 #endif  // !TN_RESCONV_BUILD

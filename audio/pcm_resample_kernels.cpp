@@ -192,12 +192,12 @@ __attribute__((target("avx2"))) void InterpolateAvx2(const double* const* rows, 
   InterpolateLanes<T_D4, 3>(rows, windows, count, out);
 }
 
-__attribute__((target("avx512f"))) void FirAvx512(const double* h, int taps, const double* x, size_t count,
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void FirAvx512(const double* h, int taps, const double* x, size_t count,
                                                   double* y) {
   FirLanes<T_D8, 8>(h, taps, x, count, y);
 }
 
-__attribute__((target("avx512f"))) void InterpolateAvx512(const double* const* rows, const double* const* windows,
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void InterpolateAvx512(const double* const* rows, const double* const* windows,
                                                          size_t count, int16_t* out) {
   InterpolateLanes<T_D8, 2>(rows, windows, count, out);
 }
@@ -205,34 +205,20 @@ __attribute__((target("avx512f"))) void InterpolateAvx512(const double* const* r
 
 }  // namespace
 
-E_Level BestLevel() {
+void Fir(tn::E_VectorLevel level, const double* h, int taps, const double* x, size_t count, double* y) {
 #ifdef TN_HAVE_WIDE_KERNELS
-  static const E_Level level = [] {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return kLevelAvx512;
-    if (__builtin_cpu_supports("avx2")) return kLevelAvx2;
-    return kLevelBaseline;
-  }();
-  return level;
-#else
-  return kLevelBaseline;
-#endif
-}
-
-void Fir(E_Level level, const double* h, int taps, const double* x, size_t count, double* y) {
-#ifdef TN_HAVE_WIDE_KERNELS
-  if (level == kLevelAvx512) return FirAvx512(h, taps, x, count, y);
-  if (level == kLevelAvx2) return FirAvx2(h, taps, x, count, y);
+  if (level == tn::kVectorAvx512) return FirAvx512(h, taps, x, count, y);
+  if (level == tn::kVectorAvx2) return FirAvx2(h, taps, x, count, y);
 #endif
   (void)level;
   FirBaseline(h, taps, x, count, y);
 }
 
-void Interpolate(E_Level level, const double* const* rows, const double* const* windows, size_t count,
+void Interpolate(tn::E_VectorLevel level, const double* const* rows, const double* const* windows, size_t count,
                  int16_t* out) {
 #ifdef TN_HAVE_WIDE_KERNELS
-  if (level == kLevelAvx512) return InterpolateAvx512(rows, windows, count, out);
-  if (level == kLevelAvx2) return InterpolateAvx2(rows, windows, count, out);
+  if (level == tn::kVectorAvx512) return InterpolateAvx512(rows, windows, count, out);
+  if (level == tn::kVectorAvx2) return InterpolateAvx2(rows, windows, count, out);
 #endif
   (void)level;
   InterpolateBaseline(rows, windows, count, out);

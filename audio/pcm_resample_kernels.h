@@ -13,13 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/vector_level.h"
+
 namespace sinc_kernels {
-
-// Instruction sets the kernels are built for; all give the same results.
-enum E_Level : int { kLevelBaseline = 0, kLevelAvx2 = 1, kLevelAvx512 = 2 };
-
-// The widest level this processor runs.
-E_Level BestLevel();
 
 // Stride of a row of the interpolation table: the 101 taps, then zeros up
 // to a multiple of every vector width, so a row is read in whole vectors.
@@ -29,11 +25,11 @@ constexpr int kRowStride = 104;
 // y[t] = saturated sum over j = taps - 1 down to 0 of h[j] x x[t + j], for
 // t < count. Saturated: above 32767 gives 32767, below -32767 gives -32767,
 // others are truncated toward zero (a whole number, as a double).
-void Fir(E_Level level, const double* h, int taps, const double* x, size_t count, double* y);
+void Fir(tn::E_VectorLevel level, const double* h, int taps, const double* x, size_t count, double* y);
 
 // out[q] = saturated sum over k = 0 .. kRowStride - 1 of rows[q][k] x
 // windows[q][k], for q < count.
-void Interpolate(E_Level level, const double* const* rows, const double* const* windows, size_t count,
+void Interpolate(tn::E_VectorLevel level, const double* const* rows, const double* const* windows, size_t count,
                  int16_t* out);
 
 }  // namespace sinc_kernels

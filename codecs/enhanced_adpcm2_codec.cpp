@@ -1,17 +1,18 @@
 #include "codecs/enhanced_adpcm2_codec.h"
 
 #include <algorithm>
+#include <cassert>
+#include <typeinfo>
 
 C_EnhancedADPCM2Codec::C_EnhancedADPCM2Codec(int sampleBits, int adaptiveLimit, int allTables, int keepIndex)
     : C_EnhancedADPCMCodec(sampleBits, adaptiveLimit, allTables), m_keepIndex(keepIndex) {
   m_bytesPerBlock = 66;
   m_headerBytes = 2;
   m_bytesPerGroup = m_blocksPerGroup * m_bytesPerBlock + 2;
+  m_search = std::make_unique<C_EnhancedADPCM2Search>(m_sampleBits, m_stepTable, kIndexTables, m_allTables ? 4 : 1);
 }
 
 C_EnhancedADPCM2Codec::~C_EnhancedADPCM2Codec() = default;
-
-int C_EnhancedADPCM2Codec::FirstCoefficient(int c1) { return 8 + 2 * (c1 & 7); }
 
 uint8_t C_EnhancedADPCM2Codec::SecondCoefficientByte(int c2) {
   const int v = 2 * (c2 & 7) - 8;
@@ -78,13 +79,71 @@ void C_EnhancedADPCM2Codec::ReadBlockHeaderByte(const uint8_t* header) {
   m_c2 = static_cast<uint8_t>((header[1] >> 3) & 7);
 }
 
+uint64_t C_EnhancedADPCM2Codec::Trial(const S_TrialStart& start, const uint16_t* block, int n, int c1, int c2,
+                                      int table, uint8_t* codes, uint8_t* indices, const uint64_t* bound,
+                                      bool* beaten) {
+  m_predictor = start.predictor;
+  m_stepIndex = start.index;
+  m_patternState = start.pattern;
+  m_leadingCode = start.leading;
+  m_s1 = start.s1;
+  m_s2 = start.s2;
+  m_c1 = static_cast<uint8_t>(c1);
+  m_c2 = static_cast<uint8_t>(c2);
+  SelectTable(table);
+  uint64_t sum = 0;
+  *beaten = false;
+  for (int i = 0; i < n; ++i) {
+    m_predictor = Predict(c1, c2, m_s1, m_s2);
+    codes[i] = EncodeSample(block[i]);
+    indices[i] = static_cast<uint8_t>(m_stepIndex);
+    const int64_t error = static_cast<int64_t>(block[i]) - (m_midLevel + m_predictor);
+    sum += static_cast<uint64_t>(error * error);
+    m_leadingCode = 0;
+    // The sum only grows: once it reaches the best, this choice cannot win.
+    if (bound && sum >= *bound) {
+      *beaten = true;
+      break;
+    }
+  }
+  return sum;
+}
+
+// The combinations c1 = 0..7 (outer), c2 = 0..7, table (inner): the first
+// with the smallest error sum wins, and the codec keeps the state it leaves.
 void C_EnhancedADPCM2Codec::EncodeBlockBestTable(const uint16_t* block, uint8_t* codes, uint8_t* indices, int n) {
   if (n <= 0 || n > kMaxBlockCodes) return;
-  const int32_t savedPredictor = m_predictor;
-  const uint16_t savedIndex = m_stepIndex;
-  const uint16_t savedPattern = m_patternState;
-  const int32_t savedLeading = m_leadingCode;
-  const int16_t savedS1 = m_s1, savedS2 = m_s2;
+  const S_TrialStart start{m_predictor, m_stepIndex, m_patternState, m_leadingCode, m_s1, m_s2};
+  const int tables = m_allTables ? 4 : 1;
+  bool beaten = false;
+  // The lanes of the vector search follow this class's own steps.
+  if (m_search->Usable() && typeid(*this) == typeid(C_EnhancedADPCM2Codec)) {
+    const C_EnhancedADPCM2Search::S_State from{m_s1, m_s2, m_stepIndex, m_patternState};
+    const bool leading = m_leadingCode != 0;
+    const int winner = m_search->FindBest(m_vectorLevel, block, n, from, leading, m_limit, m_lastWinner);
+    C_EnhancedADPCM2Search::S_State end;
+    const uint64_t sum = m_search->Code(m_vectorLevel, block, n, from, leading, m_limit, winner, codes, indices, &end);
+    const int c1 = winner / tables / 8, c2 = winner / tables % 8, table = winner % tables;
+#ifndef NDEBUG
+    // The lanes against the codec's own steps.
+    uint8_t checkCodes[kMaxBlockCodes], checkIndices[kMaxBlockCodes];
+    assert(Trial(start, block, n, c1, c2, table, checkCodes, checkIndices, nullptr, &beaten) == sum);
+    assert(std::equal(codes, codes + n, checkCodes) && std::equal(indices, indices + n, checkIndices));
+    assert(m_s1 == end.s1 && m_s2 == end.s2 && m_stepIndex == end.stepIndex && m_patternState == end.pattern);
+#endif
+    (void)sum;
+    m_c1 = static_cast<uint8_t>(c1);
+    m_c2 = static_cast<uint8_t>(c2);
+    SelectTable(table);
+    m_s1 = static_cast<int16_t>(end.s1);
+    m_s2 = static_cast<int16_t>(end.s2);
+    m_predictor = end.s1;
+    m_stepIndex = static_cast<uint16_t>(end.stepIndex);
+    m_patternState = static_cast<uint16_t>(end.pattern);
+    m_lastWinner = winner;
+    m_leadingCode = 0;
+    return;
+  }
   uint8_t trialCodes[kMaxBlockCodes];
   uint8_t trialIndices[kMaxBlockCodes];
   struct {
@@ -94,34 +153,11 @@ void C_EnhancedADPCM2Codec::EncodeBlockBestTable(const uint16_t* block, uint8_t*
     uint16_t index = 0, pattern = 0;
     int16_t s1 = 0, s2 = 0;
   } best;
-  const int tables = m_allTables ? 4 : 1;
   for (int c1 = 0; c1 < 8; ++c1) {
     for (int c2 = 0; c2 < 8; ++c2) {
       for (int t = 0; t < tables; ++t) {
-        m_predictor = savedPredictor;
-        m_stepIndex = savedIndex;
-        m_patternState = savedPattern;
-        m_leadingCode = savedLeading;
-        m_s1 = savedS1;
-        m_s2 = savedS2;
-        m_c1 = static_cast<uint8_t>(c1);
-        m_c2 = static_cast<uint8_t>(c2);
-        SelectTable(t);
-        uint64_t sum = 0;
-        bool beaten = false;
-        for (int i = 0; i < n; ++i) {
-          m_predictor = Predict(c1, c2, m_s1, m_s2);
-          trialCodes[i] = EncodeSample(block[i]);
-          trialIndices[i] = static_cast<uint8_t>(m_stepIndex);
-          const int64_t error = static_cast<int64_t>(block[i]) - (m_midLevel + m_predictor);
-          sum += static_cast<uint64_t>(error * error);
-          m_leadingCode = 0;
-          // The sum only grows: once it reaches the best, this choice cannot win.
-          if (best.c1 >= 0 && sum >= best.sum) {
-            beaten = true;
-            break;
-          }
-        }
+        const uint64_t sum =
+            Trial(start, block, n, c1, c2, t, trialCodes, trialIndices, best.c1 >= 0 ? &best.sum : nullptr, &beaten);
         if (!beaten) {
           best.sum = sum;
           best.c1 = c1;
@@ -147,4 +183,5 @@ void C_EnhancedADPCM2Codec::EncodeBlockBestTable(const uint16_t* block, uint8_t*
   m_s1 = best.s1;
   m_s2 = best.s2;
   m_leadingCode = 0;
+  m_lastWinner = (best.c1 * 8 + best.c2) * tables + best.table;
 }

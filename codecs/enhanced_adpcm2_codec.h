@@ -1,5 +1,9 @@
 #pragma once
+#include <memory>
+
+#include "codecs/enhanced_adpcm2_search.h"
 #include "codecs/enhanced_adpcm_codec.h"
+#include "platform/vector_level.h"
 
 // The enhanced ADPCM layout with two header bytes per block: the second
 // selects a two-tap predictor, s1 * a1 + s2 * a2 over the last two
@@ -27,15 +31,35 @@ class C_EnhancedADPCM2Codec : public C_EnhancedADPCMCodec {
   int GetCoefficient1() const { return m_c1; }
   int GetCoefficient2() const { return m_c2; }
 
+  // The vector width of the block search: the widest this processor runs,
+  // or a narrower one (tests compare them; all choose the same).
+  void SetVectorLevel(tn::E_VectorLevel level) { m_vectorLevel = tn::UsableVectorLevel(level); }
+
   // First coefficient by code, in sixteenths.
-  static int FirstCoefficient(int c1);
+  static constexpr int FirstCoefficient(int c1) { return 8 + 2 * (c1 & 7); }
   // Second coefficient by code as stored: bit 7 the sign, the low four bits the magnitude in sixteenths.
   static uint8_t SecondCoefficientByte(int c2);
 
  private:
+  // The codec's state before a block, which every trial starts from.
+  struct S_TrialStart {
+    int32_t predictor;
+    uint16_t index, pattern;
+    int32_t leading;
+    int16_t s1, s2;
+  };
+  // Codes the block with one combination from `start`, as the search does,
+  // and returns its error sum; stops early (*beaten) once the sum reaches
+  // `bound` when one is given.
+  uint64_t Trial(const S_TrialStart& start, const uint16_t* block, int n, int c1, int c2, int table, uint8_t* codes,
+                 uint8_t* indices, const uint64_t* bound, bool* beaten);
+
   int32_t m_keepIndex;
   int16_t m_s1 = 0;
   int16_t m_s2 = 0;
   uint8_t m_c1 = 0;
   uint8_t m_c2 = 0;
+  std::unique_ptr<C_EnhancedADPCM2Search> m_search;
+  tn::E_VectorLevel m_vectorLevel = tn::BestVectorLevel();
+  int m_lastWinner = 0;  // the last block's combination: a good first bound for the next
 };

@@ -557,10 +557,10 @@ TEST(Resample, SincOutputsArePinned) {
   };
   for (const S_ResamplePin& pin : pins) {
     const std::vector<int16_t> in = PinSignal(pin.signal, pin.frames, pin.channels);
-    for (int level = 0; level <= sinc_kernels::BestLevel(); ++level) {
+    for (int level = 0; level <= tn::BestVectorLevel(); ++level) {
       for (int method : {kSinc, kRing}) {
         C_PCMResample r;
-        r.SetKernelLevel(static_cast<sinc_kernels::E_Level>(level));
+        r.SetVectorLevel(static_cast<tn::E_VectorLevel>(level));
         std::vector<int16_t> out;
         if (pin.channels == 1) {
           out.assign(LengthRule(pin.frames, pin.from, pin.to), 0x5555);

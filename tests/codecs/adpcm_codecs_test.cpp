@@ -418,6 +418,26 @@ std::vector<uint16_t> PinSamples(E_PinSignal kind, size_t n, int bits) {
   return s;
 }
 
+// Two encodes of x on the codec (the second goes on from the state the
+// first left): hash of the codes, the step-index records and the state.
+uint64_t EncodeHash(C_EnhancedADPCM2Codec* codec, const std::vector<uint16_t>& x, int mode) {
+  const int count = static_cast<int>(x.size());
+  uint64_t h = 14695981039346656037ull;
+  for (int run = 0; run < 2; ++run) {
+    const int size = codec->GetEncodedSize(count, mode);
+    std::vector<uint8_t> out(static_cast<size_t>(size));
+    const int bytes = codec->EncodeBlock(x.data(), 0, 0, count, out.data(), size, mode, nullptr);
+    const std::vector<uint8_t>& record = codec->GetStepIndexRecord();
+    const int32_t state[] = {bytes, codec->GetHistory1(), codec->GetHistory2(), codec->GetStepIndex(),
+                             codec->GetPredictor(), codec->GetCoefficient1(), codec->GetCoefficient2(),
+                             codec->GetTableNumber(), codec->GetStepIndexLimit()};
+    h = Fnv(h, out.data(), out.size());
+    h = Fnv(h, record.data(), record.size());
+    h = Fnv(h, reinterpret_cast<const uint8_t*>(state), sizeof state);
+  }
+  return h;
+}
+
 struct S_Adpcm2Pin {
   E_PinSignal signal;
   int count, bits, adaptive, allTables, keepIndex, mode;
@@ -427,9 +447,10 @@ struct S_Adpcm2Pin {
 
 // The codes, the step-index record and the state left behind of the
 // two-tap codec's encode (the 256-combination search), pinned as hashes on
-// speech-like and hard signals in every setting: a change to which
-// combination wins, ties included, shows here. A second encode on the same
-// object checks the state carried over.
+// speech-like and hard signals in every setting and at every vector width
+// this processor runs: a change to which combination wins, ties included,
+// shows here. A second encode on the same object checks the state carried
+// over.
 TEST(EnhancedAdpcm2, EncodeIsPinned) {
   const S_Adpcm2Pin pins[] = {
       {kPinTone, 9001, 16, 1, 1, 1, 0, false, 0x609c25e5b2d70167ull},
@@ -502,24 +523,31 @@ TEST(EnhancedAdpcm2, EncodeIsPinned) {
   };
   for (const S_Adpcm2Pin& pin : pins) {
     const std::vector<uint16_t> x = PinSamples(pin.signal, static_cast<size_t>(pin.count), pin.bits);
-    C_EnhancedADPCM2Codec codec(pin.bits, pin.adaptive, pin.allTables, pin.keepIndex);
-    if (pin.history) codec.SetHistory(1234, -2000, 30);
-    uint64_t h = 14695981039346656037ull;
-    for (int run = 0; run < 2; ++run) {
-      const int size = codec.GetEncodedSize(pin.count, pin.mode);
-      std::vector<uint8_t> out(static_cast<size_t>(size));
-      const int bytes = codec.EncodeBlock(x.data(), 0, 0, pin.count, out.data(), size, pin.mode, nullptr);
-      const std::vector<uint8_t>& record = codec.GetStepIndexRecord();
-      const int32_t state[] = {bytes, codec.GetHistory1(), codec.GetHistory2(), codec.GetStepIndex(),
-                               codec.GetPredictor(), codec.GetCoefficient1(), codec.GetCoefficient2(),
-                               codec.GetTableNumber(), codec.GetStepIndexLimit()};
-      h = Fnv(h, out.data(), out.size());
-      h = Fnv(h, record.data(), record.size());
-      h = Fnv(h, reinterpret_cast<const uint8_t*>(state), sizeof state);
+    for (int level = 0; level <= tn::BestVectorLevel(); ++level) {
+      C_EnhancedADPCM2Codec codec(pin.bits, pin.adaptive, pin.allTables, pin.keepIndex);
+      codec.SetVectorLevel(static_cast<tn::E_VectorLevel>(level));
+      if (pin.history) codec.SetHistory(1234, -2000, 30);
+      const uint64_t h = EncodeHash(&codec, x, pin.mode);
+      EXPECT_EQ(h, pin.hash) << "{" << pin.signal << ", " << pin.count << ", " << pin.bits << ", " << pin.adaptive
+                             << ", " << pin.allTables << ", " << pin.keepIndex << ", " << pin.mode << ", "
+                             << pin.history << ", 0x" << std::hex << h << "ull}, vector level " << std::dec << level;
     }
-    EXPECT_EQ(h, pin.hash) << "{" << pin.signal << ", " << pin.count << ", " << pin.bits << ", " << pin.adaptive << ", "
-                           << pin.allTables << ", " << pin.keepIndex << ", " << pin.mode << ", " << pin.history << ", 0x"
-                           << std::hex << h << "ull}";
+  }
+}
+
+// A class of its own runs the search one combination at a time, through
+// the codec's virtual steps: it chooses exactly what the vector lanes choose.
+TEST(EnhancedAdpcm2, OneAtATimeSearchAgreesWithTheLanes) {
+  struct C_OneAtATime : C_EnhancedADPCM2Codec {
+    using C_EnhancedADPCM2Codec::C_EnhancedADPCM2Codec;
+  };
+  for (E_PinSignal signal : {kPinWalk, kPinRails, kPinQuiet, kPinSilence}) {
+    for (int allTables : {1, 0}) {
+      const std::vector<uint16_t> x = PinSamples(signal, 1500, 16);
+      C_EnhancedADPCM2Codec lanes(16, 1, allTables, 1);
+      C_OneAtATime scalar(16, 1, allTables, 1);
+      EXPECT_EQ(EncodeHash(&lanes, x, 0), EncodeHash(&scalar, x, 0)) << signal << " " << allTables;
+    }
   }
 }
 
