@@ -109,6 +109,16 @@ uint64_t C_EnhancedADPCM2Codec::Trial(const S_TrialStart& start, const uint16_t*
   return sum;
 }
 
+void C_EnhancedADPCM2Codec::NoteWinner(int combination) {
+  int* recent = m_recentWinners;
+  const int kept = C_EnhancedADPCM2Search::kHints;
+  // Newest first, each once.
+  int* found = std::find(recent, recent + kept, combination);
+  if (found == recent + kept) found = recent + kept - 1;
+  std::copy_backward(recent, found, found + 1);
+  recent[0] = combination;
+}
+
 // The combinations c1 = 0..7 (outer), c2 = 0..7, table (inner): the first
 // with the smallest error sum wins, and the codec keeps the state it leaves.
 void C_EnhancedADPCM2Codec::EncodeBlockBestTable(const uint16_t* block, uint8_t* codes, uint8_t* indices, int n) {
@@ -120,7 +130,7 @@ void C_EnhancedADPCM2Codec::EncodeBlockBestTable(const uint16_t* block, uint8_t*
   if (m_search->Usable() && typeid(*this) == typeid(C_EnhancedADPCM2Codec)) {
     const C_EnhancedADPCM2Search::S_State from{m_s1, m_s2, m_stepIndex, m_patternState};
     const bool leading = m_leadingCode != 0;
-    const int winner = m_search->FindBest(m_vectorLevel, block, n, from, leading, m_limit, m_lastWinner);
+    const int winner = m_search->FindBest(m_vectorLevel, block, n, from, leading, m_limit, m_recentWinners);
     C_EnhancedADPCM2Search::S_State end;
     const uint64_t sum = m_search->Code(m_vectorLevel, block, n, from, leading, m_limit, winner, codes, indices, &end);
     const int c1 = winner / tables / 8, c2 = winner / tables % 8, table = winner % tables;
@@ -140,7 +150,7 @@ void C_EnhancedADPCM2Codec::EncodeBlockBestTable(const uint16_t* block, uint8_t*
     m_predictor = end.s1;
     m_stepIndex = static_cast<uint16_t>(end.stepIndex);
     m_patternState = static_cast<uint16_t>(end.pattern);
-    m_lastWinner = winner;
+    NoteWinner(winner);
     m_leadingCode = 0;
     return;
   }
@@ -183,5 +193,5 @@ void C_EnhancedADPCM2Codec::EncodeBlockBestTable(const uint16_t* block, uint8_t*
   m_s1 = best.s1;
   m_s2 = best.s2;
   m_leadingCode = 0;
-  m_lastWinner = (best.c1 * 8 + best.c2) * tables + best.table;
+  NoteWinner((best.c1 * 8 + best.c2) * tables + best.table);
 }

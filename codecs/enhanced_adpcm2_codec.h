@@ -54,6 +54,8 @@ class C_EnhancedADPCM2Codec : public C_EnhancedADPCMCodec {
   uint64_t Trial(const S_TrialStart& start, const uint16_t* block, int n, int c1, int c2, int table, uint8_t* codes,
                  uint8_t* indices, const uint64_t* bound, bool* beaten);
 
+  void NoteWinner(int combination);
+
   int32_t m_keepIndex;
   int16_t m_s1 = 0;
   int16_t m_s2 = 0;
@@ -61,5 +63,7 @@ class C_EnhancedADPCM2Codec : public C_EnhancedADPCMCodec {
   uint8_t m_c2 = 0;
   std::unique_ptr<C_EnhancedADPCM2Search> m_search;
   tn::E_VectorLevel m_vectorLevel = tn::BestVectorLevel();
-  int m_lastWinner = 0;  // the last block's combination: a good first bound for the next
+  // The last blocks' winning combinations, the newest first: good first
+  // bounds for the next block.
+  int m_recentWinners[C_EnhancedADPCM2Search::kHints] = {};
 };

@@ -128,7 +128,7 @@ TN_LANES_INLINE void Step(S_Trial<W>& z, const S_Shared<W>& k, const typename S_
   // Predict: the first coefficient's terms are s1 (or s1 / 2), s1 / 4 and
   // s1 / 8, the second's s2 / 2, s2 / 4 and s2 / 8, each shifted on its own.
   const I t1 = z.s1 >> 1, t2 = z.s1 >> 2, t3 = z.s1 >> 3;
-  const I a = ((z.s1 & z.full) | (t1 & ~z.full)) + (t2 & z.m4) + (t3 & z.m2);
+  const I a = (z.full ? z.s1 : t1) + (t2 & z.m4) + (t3 & z.m2);
   I e = (z.h1 & z.n8) + (z.h2 & z.n4) + (z.h3 & z.n2);
   e = (e ^ z.negative) - z.negative;
   I p = a + e;
@@ -149,8 +149,9 @@ TN_LANES_INLINE void Step(S_Trial<W>& z, const S_Shared<W>& k, const typename S_
   const I q0 = Greater<W>(rest, s4);
   // The pattern rule: after all-ones, zero, all-ones (state 3) a zero code
   // becomes the sign bit alone.
-  const I zeroCode = ~(sign | q2 | q1 | q0);
-  const I forced = zeroCode & z.pattern0 & z.pattern1;
+  const I nonZero = sign | q2 | q1 | q0;
+  const I allOnes = sign & q2 & q1 & q0;
+  const I forced = ~nonZero & z.pattern0 & z.pattern1;
   sign |= forced;
   if (kRecord) *code = (sign & 8) | (q2 & 4) | (q1 & 2) | (q0 & 1);
   // ReconstructSample: the set bits' steps and the half step left.
@@ -164,15 +165,14 @@ TN_LANES_INLINE void Step(S_Trial<W>& z, const S_Shared<W>& k, const typename S_
     const I unit = Splat<I>((1 << k.leadingShift) - 1);
     value = ((value + ((value >> 31) & unit)) >> k.leadingShift) << k.leadingShift;
   }
-  const I change = (q2 & (k.big + (q1 & k.big2) + (q0 & k.big1))) | (~q2 & k.small);
+  const I change = q2 ? k.big + (q1 & k.big2) + (q0 & k.big1) : k.small;
   I index = z.index + change;
   index = index < k.firstIndex ? k.firstIndex : index;
   index = index > k.lastIndex ? k.lastIndex : index;
   // Pattern state: all-ones in state 0 or 2 advances it (to 1 or 3), zero
-  // in state 1 gives 2, anything else 0.
-  const I advance = sign & q2 & q1 & q0 & ~z.pattern0;
-  const I two = zeroCode & ~forced & z.pattern0 & ~z.pattern1;
-  z.pattern1 = (advance & z.pattern1) | two;
+  // in state 1 gives 2 (a forced code is not zero), anything else 0.
+  const I advance = allOnes & ~z.pattern0;
+  z.pattern1 = (advance & z.pattern1) | (~nonZero & z.pattern0 & ~z.pattern1);
   z.pattern0 = advance;
   z.index = index;
   z.h1 = t1;
@@ -225,7 +225,7 @@ struct S_Job {
   S_State start;
   bool leading;
   int limit;
-  int hint = 0;          // for the search
+  const int* hints = nullptr;  // for the search
   int combination = -1;  // for coding one combination (not a search)
   uint8_t* codes = nullptr;
   uint8_t* indices = nullptr;
@@ -234,58 +234,22 @@ struct S_Job {
   int best = 0;
 };
 
-// First the vector holding the hint, alone: its best sum bounds the
-// others. Then all the others sample by sample, each vector dropped as
-// soon as all its lanes are beaten. A lane's bound is that best sum, less
-// one for combinations after the best one (an equal sum does not replace
-// an earlier combination).
+// Steps the listed vectors through the block side by side; with `prune`,
+// every fourth code drops the vectors whose lanes are all beaten. Returns
+// how many are left (at the front of the list).
 template <int W>
-TN_LANES_INLINE int Search(const S_Job& job) {
+TN_LANES_INLINE int RunVectors(S_Trial<W>* z, int* active, int count, const typename S_Vec<W>::L* boundEven,
+                               const typename S_Vec<W>::L* boundOdd, bool prune, const S_Shared<W>& k,
+                               const S_Job& job, bool leading) {
   typedef typename S_Vec<W>::I I;
-  typedef typename S_Vec<W>::L L;
-  const S_Lanes& lanes = *job.lanes;
-  S_Shared<W> k;
-  Share<W>(&k, lanes, job.limit);
-  const bool leading = job.leading && lanes.leadingShift > 0;
-  const int vectors = job.combinations / W;
-  const int first = std::clamp(job.hint, 0, job.combinations - 1) / W;
-
-  int64_t best = INT64_MAX;
-  int bestIndex = job.combinations;
-  {
-    S_Trial<W> seed;
-    Begin<W>(&seed, lanes, first, job.start);
-    for (int i = 0; i < job.n; ++i) {
-      const I x = Splat<I>(job.block[i] - lanes.mid);
-      if (i == 0 && leading) Step<W, true, false>(seed, k, x, nullptr);
-      else Step<W, false, false>(seed, k, x, nullptr);
-    }
-    Finish<W>(seed, first, &best, &bestIndex);
-  }
-
-  constexpr int kMaxVectors = C_EnhancedADPCM2Search::kMaxCombinations / W;
-  S_Trial<W> z[kMaxVectors];
-  L boundEven[kMaxVectors], boundOdd[kMaxVectors];
-  int active[kMaxVectors];
-  int count = 0;
-  for (int v = 0; v < vectors; ++v) {
-    if (v == first) continue;
-    Begin<W>(&z[v], lanes, v, job.start);
-    for (int i = 0; i < W / 2; ++i) {
-      const int even = v * W + 2 * i, odd = even + 1;
-      boundEven[v][i] = best - (even > bestIndex ? 1 : 0);
-      boundOdd[v][i] = best - (odd > bestIndex ? 1 : 0);
-    }
-    active[count++] = v;
-  }
   for (int i = 0; i < job.n && count > 0; ++i) {
-    const I x = Splat<I>(job.block[i] - lanes.mid);
+    const I x = Splat<I>(job.block[i] - job.lanes->mid);
     if (i == 0 && leading) {
       for (int a = 0; a < count; ++a) Step<W, true, false>(z[active[a]], k, x, nullptr);
     } else {
       for (int a = 0; a < count; ++a) Step<W, false, false>(z[active[a]], k, x, nullptr);
     }
-    if ((i & 3) == 3) {
+    if (prune && (i & 3) == 3) {
       int kept = 0;
       for (int a = 0; a < count; ++a) {
         const int v = active[a];
@@ -294,6 +258,54 @@ TN_LANES_INLINE int Search(const S_Job& job) {
       count = kept;
     }
   }
+  return count;
+}
+
+// First the vectors holding the hints, side by side (their chains of
+// dependent steps leave the processor room for that): their best sum
+// bounds the others. Then all the others sample by sample, each vector
+// dropped as soon as all its lanes are beaten. A lane's bound is that best
+// sum, less one for combinations after the best one (an equal sum does not
+// replace an earlier combination).
+template <int W>
+TN_LANES_INLINE int Search(const S_Job& job) {
+  typedef typename S_Vec<W>::L L;
+  const S_Lanes& lanes = *job.lanes;
+  S_Shared<W> k;
+  Share<W>(&k, lanes, job.limit);
+  const bool leading = job.leading && lanes.leadingShift > 0;
+  const int vectors = job.combinations / W;
+
+  constexpr int kMaxVectors = C_EnhancedADPCM2Search::kMaxCombinations / W;
+  S_Trial<W> z[kMaxVectors];
+  L boundEven[kMaxVectors], boundOdd[kMaxVectors];
+  bool seeded[kMaxVectors] = {};
+  int active[kMaxVectors];
+  int count = 0;
+  for (int h = 0; h < C_EnhancedADPCM2Search::kHints; ++h) {
+    const int v = std::clamp(job.hints[h], 0, job.combinations - 1) / W;
+    if (seeded[v]) continue;
+    seeded[v] = true;
+    Begin<W>(&z[v], lanes, v, job.start);
+    active[count++] = v;
+  }
+  RunVectors<W>(z, active, count, boundEven, boundOdd, false, k, job, leading);
+  int64_t best = INT64_MAX;
+  int bestIndex = job.combinations;
+  for (int a = 0; a < count; ++a) Finish<W>(z[active[a]], active[a], &best, &bestIndex);
+
+  count = 0;
+  for (int v = 0; v < vectors; ++v) {
+    if (seeded[v]) continue;
+    Begin<W>(&z[v], lanes, v, job.start);
+    for (int i = 0; i < W / 2; ++i) {
+      const int even = v * W + 2 * i, odd = even + 1;
+      boundEven[v][i] = best - (even > bestIndex ? 1 : 0);
+      boundOdd[v][i] = best - (odd > bestIndex ? 1 : 0);
+    }
+    active[count++] = v;
+  }
+  count = RunVectors<W>(z, active, count, boundEven, boundOdd, true, k, job, leading);
   for (int a = 0; a < count; ++a) Finish<W>(z[active[a]], active[a], &best, &bestIndex);
   return bestIndex;
 }
@@ -412,9 +424,9 @@ C_EnhancedADPCM2Search::C_EnhancedADPCM2Search(int sampleBits, const std::vector
 }
 
 int C_EnhancedADPCM2Search::FindBest(tn::E_VectorLevel level, const uint16_t* block, int n, const S_State& start,
-                                     bool leading, int limit, int hint) const {
+                                     bool leading, int limit, const int* hints) const {
   S_Job job{&m_lanes, Combinations(), block, n, start, leading, limit};
-  job.hint = hint;
+  job.hints = hints;
   Run(level, job);
   return job.best;
 }

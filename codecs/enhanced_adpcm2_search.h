@@ -14,6 +14,8 @@ class C_EnhancedADPCM2Search {
  public:
   static constexpr int kMaxCombinations = 256;
   static constexpr int kMaxBlockCodes = 128;
+  // Combinations tried first, for a bound (the last blocks' winners).
+  static constexpr int kHints = 3;
 
   // The codec's state before a block's first code.
   struct S_State {
@@ -35,10 +37,10 @@ class C_EnhancedADPCM2Search {
   // The combination (c1 x 8 + c2) x tables + table that codes the n samples
   // (1 to kMaxBlockCodes) from `start` with the smallest sum of squared
   // errors, the first one among equal sums. `leading`: the first code is a
-  // leading code. The vector holding `hint` is tried first (the last
-  // block's winner gives a good bound).
+  // leading code. The vectors holding the kHints `hints` are tried first
+  // (the last blocks' winners give a good bound).
   int FindBest(tn::E_VectorLevel level, const uint16_t* block, int n, const S_State& start, bool leading, int limit,
-               int hint) const;
+               const int* hints) const;
 
   // Codes the block with one combination: its codes, the step index after
   // each, the state it ends in and its error sum.
