@@ -234,28 +234,34 @@ struct S_Job {
   int best = 0;
 };
 
-// Steps the listed vectors through the block side by side; with `prune`,
-// every fourth code drops the vectors whose lanes are all beaten. Returns
-// how many are left (at the front of the list).
+// A vector of combinations in the search: its lanes, their bounds and its
+// number.
 template <int W>
-TN_LANES_INLINE int RunVectors(S_Trial<W>* z, int* active, int count, const typename S_Vec<W>::L* boundEven,
-                               const typename S_Vec<W>::L* boundOdd, bool prune, const S_Shared<W>& k,
-                               const S_Job& job, bool leading) {
+struct S_Racer {
+  S_Trial<W> z;
+  typename S_Vec<W>::L boundEven, boundOdd;
+  int vector;
+};
+
+// Steps the vectors through the block side by side; with `prune`, every
+// fourth code drops the vectors whose lanes are all beaten (the last one
+// takes the place of a dropped one). Returns how many are left.
+template <int W>
+TN_LANES_INLINE int RunVectors(S_Racer<W>* r, int count, bool prune, const S_Shared<W>& k, const S_Job& job,
+                               bool leading) {
   typedef typename S_Vec<W>::I I;
   for (int i = 0; i < job.n && count > 0; ++i) {
     const I x = Splat<I>(job.block[i] - job.lanes->mid);
     if (i == 0 && leading) {
-      for (int a = 0; a < count; ++a) Step<W, true, false>(z[active[a]], k, x, nullptr);
+      for (int a = 0; a < count; ++a) Step<W, true, false>(r[a].z, k, x, nullptr);
     } else {
-      for (int a = 0; a < count; ++a) Step<W, false, false>(z[active[a]], k, x, nullptr);
+      for (int a = 0; a < count; ++a) Step<W, false, false>(r[a].z, k, x, nullptr);
     }
     if (prune && (i & 3) == 3) {
-      int kept = 0;
-      for (int a = 0; a < count; ++a) {
-        const int v = active[a];
-        if (!AllBeaten<W>(z[v], boundEven[v], boundOdd[v])) active[kept++] = v;
+      for (int a = 0; a < count;) {
+        if (AllBeaten<W>(r[a].z, r[a].boundEven, r[a].boundOdd)) r[a] = r[--count];
+        else ++a;
       }
-      count = kept;
     }
   }
   return count;
@@ -269,7 +275,6 @@ TN_LANES_INLINE int RunVectors(S_Trial<W>* z, int* active, int count, const type
 // replace an earlier combination).
 template <int W>
 TN_LANES_INLINE int Search(const S_Job& job) {
-  typedef typename S_Vec<W>::L L;
   const S_Lanes& lanes = *job.lanes;
   S_Shared<W> k;
   Share<W>(&k, lanes, job.limit);
@@ -277,36 +282,35 @@ TN_LANES_INLINE int Search(const S_Job& job) {
   const int vectors = job.combinations / W;
 
   constexpr int kMaxVectors = C_EnhancedADPCM2Search::kMaxCombinations / W;
-  S_Trial<W> z[kMaxVectors];
-  L boundEven[kMaxVectors], boundOdd[kMaxVectors];
+  S_Racer<W> r[kMaxVectors];
   bool seeded[kMaxVectors] = {};
-  int active[kMaxVectors];
   int count = 0;
   for (int h = 0; h < C_EnhancedADPCM2Search::kHints; ++h) {
     const int v = std::clamp(job.hints[h], 0, job.combinations - 1) / W;
     if (seeded[v]) continue;
     seeded[v] = true;
-    Begin<W>(&z[v], lanes, v, job.start);
-    active[count++] = v;
+    Begin<W>(&r[count].z, lanes, v, job.start);
+    r[count++].vector = v;
   }
-  RunVectors<W>(z, active, count, boundEven, boundOdd, false, k, job, leading);
+  RunVectors<W>(r, count, false, k, job, leading);
   int64_t best = INT64_MAX;
   int bestIndex = job.combinations;
-  for (int a = 0; a < count; ++a) Finish<W>(z[active[a]], active[a], &best, &bestIndex);
+  for (int a = 0; a < count; ++a) Finish<W>(r[a].z, r[a].vector, &best, &bestIndex);
 
   count = 0;
   for (int v = 0; v < vectors; ++v) {
     if (seeded[v]) continue;
-    Begin<W>(&z[v], lanes, v, job.start);
+    S_Racer<W>& racer = r[count++];
+    Begin<W>(&racer.z, lanes, v, job.start);
+    racer.vector = v;
     for (int i = 0; i < W / 2; ++i) {
       const int even = v * W + 2 * i, odd = even + 1;
-      boundEven[v][i] = best - (even > bestIndex ? 1 : 0);
-      boundOdd[v][i] = best - (odd > bestIndex ? 1 : 0);
+      racer.boundEven[i] = best - (even > bestIndex ? 1 : 0);
+      racer.boundOdd[i] = best - (odd > bestIndex ? 1 : 0);
     }
-    active[count++] = v;
   }
-  count = RunVectors<W>(z, active, count, boundEven, boundOdd, true, k, job, leading);
-  for (int a = 0; a < count; ++a) Finish<W>(z[active[a]], active[a], &best, &bestIndex);
+  count = RunVectors<W>(r, count, true, k, job, leading);
+  for (int a = 0; a < count; ++a) Finish<W>(r[a].z, r[a].vector, &best, &bestIndex);
   return bestIndex;
 }
 
