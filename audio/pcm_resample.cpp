@@ -496,7 +496,8 @@ int C_PCMResample::ResampleWavData(int method, I_WavData* source, I_WavData* des
 
   int result = 0;
   try {
-    std::vector<int16_t> in(n);
+    // Every input sample is written below before it is read: no need to clear them first.
+    std::unique_ptr<int16_t[]> in(new int16_t[n ? n : 1]);
     std::vector<int16_t> out(m);
     if (n && !work->GetData()) return 0;
     const uint8_t* block = work->GetData();
@@ -518,7 +519,7 @@ int C_PCMResample::ResampleWavData(int method, I_WavData* source, I_WavData* des
       const uint8_t* from = block + 2 * static_cast<size_t>(c);
       const size_t stride = 2 * static_cast<size_t>(channels);
       for (uint32_t f = 0; f < n; ++f) in[f] = static_cast<int16_t>(Read16(from + f * stride));
-      result = ResampleBuffer(method, sourceRate, rate, n, m, in.data(), out.data(), passSink);
+      result = ResampleBuffer(method, sourceRate, rate, n, m, in.get(), out.data(), passSink);
       // Either channel failing fails the sound.
       if (!result) break;
       uint8_t* into = to + 2 * static_cast<size_t>(c);
