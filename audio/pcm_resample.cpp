@@ -105,11 +105,13 @@ class C_SincTable {
       }
     }
   }
+  C_SincTable(const C_SincTable&) = delete;
+  C_SincTable& operator=(const C_SincTable&) = delete;
   const double* Row(int phase) const { return m_rows + phase * kRow; }
 
  private:
   std::vector<double> m_storage;
-  double* m_rows;
+  double* m_rows;  // into m_storage
 };
 
 // What both sinc forms share: the low-pass (when the rate goes down), the
@@ -286,7 +288,7 @@ void RunSinc(const S_SincPlan& plan, const C_SincTable& table, C_SincSignal& sig
   int64_t whole[kBlockOutputs];
   const double* rows[kBlockOutputs];
   const double* windows[kBlockOutputs];
-  const double outputShare = (plan.lowPass ? 50.0 : 100.0) / m;
+  const double outputShare = m ? (plan.lowPass ? 50.0 : 100.0) / m : 0.0;
   const double signalShare = plan.lowPass && plan.length ? 50.0 / static_cast<double>(plan.length) : 0.0;
   for (uint32_t j = 0; j < m;) {
     uint32_t count = 0;
