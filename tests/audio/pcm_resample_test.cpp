@@ -379,8 +379,10 @@ TEST(Resample, ShortInputsStayInsideAndGiveTheRightResult) {
 // added in another order truncates to 32766: every sample is the plain
 // sum's, up and down.
 TEST(Resample, FullScaleSumsAreTheKernelSumsInOrder) {
+  // Also far down and far up: a block of outputs then spans few windows,
+  // or many outputs read one window.
   const std::pair<uint32_t, uint32_t> pairs[] = {{8000, 16000}, {11025, 44100}, {22050, 44100}, {44100, 48000},
-                                                 {48000, 11025}, {16000, 8000}};
+                                                 {48000, 11025}, {16000, 8000}, {48000, 300}, {8000, 96000}};
   for (auto [from, to] : pairs) {
     std::vector<int16_t> in(from / 40);
     for (size_t i = 0; i < in.size(); ++i) in[i] = (i * 1400 / from) % 2 ? -32768 : 32767;

@@ -541,12 +541,16 @@ TEST(EnhancedAdpcm2, OneAtATimeSearchAgreesWithTheLanes) {
   struct C_OneAtATime : C_EnhancedADPCM2Codec {
     using C_EnhancedADPCM2Codec::C_EnhancedADPCM2Codec;
   };
+  // Resolutions below 12 bits shift the steps down and, up to 10 bits, code
+  // leading codes plainly.
   for (E_PinSignal signal : {kPinWalk, kPinRails, kPinQuiet, kPinSilence}) {
-    for (int allTables : {1, 0}) {
-      const std::vector<uint16_t> x = PinSamples(signal, 1500, 16);
-      C_EnhancedADPCM2Codec lanes(16, 1, allTables, 1);
-      C_OneAtATime scalar(16, 1, allTables, 1);
-      EXPECT_EQ(EncodeHash(&lanes, x, 0), EncodeHash(&scalar, x, 0)) << signal << " " << allTables;
+    for (int bits : {16, 10, 8}) {
+      for (int allTables : {1, 0}) {
+        const std::vector<uint16_t> x = PinSamples(signal, 1500, bits);
+        C_EnhancedADPCM2Codec lanes(bits, 1, allTables, 1);
+        C_OneAtATime scalar(bits, 1, allTables, 1);
+        EXPECT_EQ(EncodeHash(&lanes, x, 1), EncodeHash(&scalar, x, 1)) << signal << " " << bits << " " << allTables;
+      }
     }
   }
 }
