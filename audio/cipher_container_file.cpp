@@ -5,6 +5,7 @@
 #include "audio/byte_reader.h"
 #include "audio/riff_chunk.h"
 #include "foundation/cu_path.h"
+#include "platform/input_file.h"
 
 namespace {
 // The 16-bit sum every record head adds up to.
@@ -149,13 +150,13 @@ int C_CipherContainerFile::DecryptFileTo(const char* source, const char* output,
 
 bool C_CipherContainerFile::IsContainer(const char* path) {
   if (!path) return false;
-  FILE* f = fopen(path, "rb");
+  FILE* f = tn::OpenInputStream(path);
   if (!f) return false;
   const bool record = ReadHeader(f);
   fclose(f);
   if (record) return true;
   if (!IsKifPath(path)) return false;
-  f = fopen(path, "rb");
+  f = tn::OpenInputStream(path);
   if (!f) return false;
   const bool plain = m_plain.ReadHeader(f);
   fclose(f);

@@ -8,6 +8,7 @@
 
 #include "audio/riff_chunk.h"
 #include "foundation/cu_path.h"
+#include "platform/input_file.h"
 #include "platform/setting.h"
 #include "platform/sibling_file.h"
 #include "platform/temp_file.h"
@@ -206,7 +207,7 @@ void C_PassPhraseCipher::MakeOutputName(const char* source, const char* requeste
 int C_PassPhraseCipher::OpenWithHeader(const char* source, FILE** file) {
   *file = nullptr;
   if (!source) return kCannotOpenSource;
-  FILE* f = fopen(source, "rb");
+  FILE* f = tn::OpenInputStream(source);
   if (!f) return kCannotOpenSource;
   if (!ReadHeader(f)) {
     fclose(f);
@@ -310,7 +311,7 @@ int C_PassPhraseCipher::EncryptFile(const char* source, const char* destination,
                                     I_ProgressCallback* progress) {
   if (PhraseTooLong(phrase)) return kPhraseNotAllowed;
   if (!source) return kCannotOpenSource;
-  FILE* in = fopen(source, "rb");
+  FILE* in = tn::OpenInputStream(source);
   if (!in) return kCannotOpenSource;
   int result = kCannotCreateOutput;
   if (destination && !SameFile(source, destination)) {
@@ -441,16 +442,18 @@ int C_PassPhraseCipher::AddPassPhrase(const char* path, const char* master, cons
   // that replaces the container. Its stored name stays.
   const C_CUString name = m_name;
   std::string plainPath;
-  if (!tn::GetTempFileName(nullptr, "Dec", &plainPath)) {
-    fclose(in);
-    return kCannotCreateTemp;
-  }
-  FILE* plain = fopen(plainPath.c_str(), "w+b");
+  const int plainFd = tn::CreateTempFile(nullptr, "Dec", &plainPath);
+  FILE* plain = plainFd < 0 ? nullptr : fdopen(plainFd, "w+b");
   if (!plain) {
     fclose(in);
-    unlink(plainPath.c_str());
+    if (plainFd >= 0) {
+      close(plainFd);
+      unlink(plainPath.c_str());
+    }
     return kCannotCreateTemp;
   }
+  // Only ever used through its descriptor: its name can go at once.
+  unlink(plainPath.c_str());
   const bool deciphered = StreamContent(in, plain, nullptr, false, nullptr) && fflush(plain) == 0;
   fclose(in);
   r = kCannotCreateTemp;
@@ -459,7 +462,6 @@ int C_PassPhraseCipher::AddPassPhrase(const char* path, const char* master, cons
     if (r == kCannotCreateOutput) r = kCannotCreateTemp;
   }
   fclose(plain);
-  unlink(plainPath.c_str());
   return r;
 }
 

@@ -4,6 +4,7 @@
 
 #include "audio/byte_reader.h"
 #include "foundation/cu_string.h"
+#include "platform/input_file.h"
 #include "platform/sibling_file.h"
 
 C_RiffFile::~C_RiffFile() { Close(); }
@@ -18,7 +19,7 @@ void C_RiffFile::Close() {
 int C_RiffFile::Open(const char* path, const char* form) {
   Close();
   if (!path || !form) return 0;
-  m_stream = fopen(path, "rb");
+  m_stream = tn::OpenInputStream(path);
   if (!m_stream) return 0;
   uint8_t header[12];
   char riff[5] = {0}, type[5] = {0};

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <string>
 #include <tuple>
 #include <unordered_set>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "audio/riff_file.h"
 #include "audio/wav_file_codec_info.h"
 #include "foundation/attrion_loader.h"
+#include "platform/input_file.h"
 #include "platform/setting.h"
 #include "platform/temp_file.h"
 
@@ -103,7 +105,12 @@ void C_WavFile::ReleaseData() {
 }
 
 void C_WavFile::DeleteTempCopy() {
-  if (!m_tempPath.empty()) unlink(m_tempPath.c_str());
+  if (!m_tempPath.empty()) {
+    unlink(m_tempPath.c_str());
+    // The copy's own folder goes with it.
+    const std::string path(m_tempPath.c_str());
+    rmdir(path.substr(0, path.rfind('/')).c_str());
+  }
   m_tempPath.clear();
 }
 
@@ -218,7 +225,7 @@ int C_WavFile::OpenAndLoad(const char* path, int loadArgument) {
 int C_WavFile::ReadFileHeader(const char* path, void* buffer, uint32_t count, uint32_t* fileLength,
                               uint32_t* position) {
   if (!path || (count && !buffer)) return 0;
-  FILE* f = fopen(path, "rb");
+  FILE* f = tn::OpenInputStream(path);
   if (!f) return 0;
   const bool ok = fread(buffer, 1, count, f) == count;
   const int64_t length = TnFileLength(f);
@@ -292,9 +299,15 @@ int C_WavFile::Open(const char* path, int createData, int* flag) {
 
   C_CipherContainerFile container;
   if (container.IsContainer(path)) {
-    // Deciphered into a temporary file of our own, never beside the source.
-    std::string temp;
-    if (!tn::GetTempFileName(nullptr, "xxx", &temp)) return 0;
+    // Deciphered into a temporary file of our own, never beside the source,
+    // in a folder that only this user can enter: the file is written and
+    // read again by name.
+    std::string folder, temp;
+    if (!tn::CreateTempDirectory("xxx", &folder)) return 0;
+    if (!tn::GetTempFileName(folder.c_str(), "xxx", &temp)) {
+      rmdir(folder.c_str());
+      return 0;
+    }
     m_tempPath = temp;
     const C_CUString phrase = GetWavContainerPhraseSetting();
     if (container.DecryptFileTo(path, temp.c_str(), phrase.c_str(), nullptr) != 0) return 0;
@@ -457,7 +470,7 @@ int C_WavFile::DecodeAdpcmData(FILE* stream) {
 int C_WavFile::LoadSamples(int argument) {
   if (!m_data || !m_hasData) return 0;
   if (m_formatTag != kTagPcm && m_formatTag != kTagMsAdpcm && m_formatTag != kTagImaAdpcm) return 0;
-  FILE* stream = fopen(m_displayPath.c_str(), "rb");
+  FILE* stream = tn::OpenInputStream(m_displayPath.c_str());
   if (!stream) return 0;
   int ok = 0;
   try {

@@ -1,43 +1,44 @@
 #include "convert/array_header.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "foundation/cu_path.h"
+#include "platform/input_file.h"
+#include "platform/sibling_file.h"
 
 namespace {
 
 bool ReadWhole(const char* path, std::vector<unsigned char>* bytes) {
-  std::ifstream in(path, std::ios::binary);
+  std::FILE* in = tn::OpenInputStream(path);
   if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  unsigned char buffer[1 << 14];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes->insert(bytes->end(), buffer, buffer + n);
+  const bool ok = !std::ferror(in);
+  std::fclose(in);
+  return ok;
 }
 
-// The header is written beside its target under a working name and renamed
-// into place, so a failed write never leaves half a header.
+// Opens the header's working file and writes the whole text into it.
+bool PrepareHeader(tn::C_SiblingFile* out, const std::string& headerPath, const std::string& text) {
+  return out->Create(headerPath) && std::fwrite(text.data(), 1, text.size(), out->Stream()) == text.size() &&
+         out->Finish();
+}
+
+// The header goes to a new file beside its target that replaces it only
+// when complete, so a failed write never leaves half a header.
 bool WriteHeader(const C_CUString& headerPath, const C_CUString& arrayName, const char* sourcePath) {
   std::vector<unsigned char> bytes;
   if (!ReadWhole(sourcePath, &bytes)) return false;
-  const std::string text = FormatArrayHeader(arrayName, bytes.data(), bytes.size());
-  const std::string working = headerPath + ".part";
-  {
-    std::ofstream out(working, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      std::remove(working.c_str());
-      return false;
-    }
-  }
-  if (std::rename(working.c_str(), headerPath.c_str()) != 0) {
-    std::remove(working.c_str());
-    return false;
-  }
-  return true;
+  tn::C_SiblingFile out;
+  return PrepareHeader(&out, headerPath, FormatArrayHeader(arrayName, bytes.data(), bytes.size())) && out.Commit();
+}
+
+C_CUString BinaryArrayName(const char* binaryPath) {
+  C_CUString name = C_CUPath(binaryPath).GetFileName();
+  name.Replace('.', '_');
+  return name;
 }
 
 }  // namespace
@@ -57,10 +58,21 @@ std::string FormatArrayHeader(const std::string& arrayName, const unsigned char*
 
 bool WriteArrayHeaderForBinary(const char* binaryPath) {
   if (!binaryPath || !*binaryPath) return false;
-  C_CUPath path(binaryPath);
-  C_CUString name = path.GetFileName();
-  name.Replace('.', '_');
-  return WriteHeader(C_CUString(binaryPath) + ".h", name, binaryPath);
+  return WriteHeader(C_CUString(binaryPath) + ".h", BinaryArrayName(binaryPath), binaryPath);
+}
+
+bool WriteBinaryWithArrayHeader(const char* binaryPath, const std::vector<unsigned char>& bytes) {
+  if (!binaryPath || !*binaryPath) return false;
+  tn::C_SiblingFile binary, header;
+  // Both are complete before either replaces anything.
+  if (!binary.Create(binaryPath) ||
+      (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), binary.Stream()) != bytes.size()) ||
+      !binary.Finish())
+    return false;
+  if (!PrepareHeader(&header, std::string(binaryPath) + ".h",
+                     FormatArrayHeader(BinaryArrayName(binaryPath), bytes.data(), bytes.size())))
+    return false;
+  return binary.Commit() && header.Commit();
 }
 
 namespace {

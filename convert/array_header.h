@@ -2,10 +2,15 @@
 // Array header files: the bytes of a binary once more as a C array that a
 // firmware build can include.
 #include <string>
+#include <vector>
 
 // Writes "<binary>.h" with the array g_aby<file name with '.' as '_'>.
 // Returns true when the header was written whole.
 bool WriteArrayHeaderForBinary(const char* binaryPath);
+// Writes the bytes to the binary path and their array header beside it;
+// both are written whole before either replaces what was there. True when
+// both were written.
+bool WriteBinaryWithArrayHeader(const char* binaryPath, const std::vector<unsigned char>& bytes);
 
 // Writes "<folder><file title with '.' as '_'>.h" for a melody or XMF file,
 // with the array g_aby<that title>. False, nothing written, for a file that

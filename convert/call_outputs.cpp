@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/cu_string.h"
+#include "platform/input_file.h"
+#include "platform/message_sink.h"
+
 namespace {
 
 bool Exists(const std::string& path) {
@@ -19,6 +23,21 @@ C_CallOutputs::~C_CallOutputs() {
 void C_CallOutputs::Add(const char* path) {
   if (!path || !*path) return;
   m_outputs.push_back({path, Exists(path)});
+}
+
+bool C_CallOutputs::AddRegular(const char* path, const char* why) {
+  if (!path || !*path) return true;
+  struct stat st {};
+  if (stat(path, &st) == 0) {
+    if (const char* kind = tn::NonRegularKind(st.st_mode)) {
+      C_CUString text;
+      text.Format("%s is %s, not a regular file: %s.", path, kind, why);
+      tn::ShowMessage("Tonalis", text.c_str(), tn::kMbOk | tn::kMbIconError);
+      return false;
+    }
+  }
+  Add(path);
+  return true;
 }
 
 bool C_CallOutputs::Overlaps(const char* input) const {

@@ -16,6 +16,11 @@ class C_CallOutputs {
 
   // Notes an output path (null is ignored) and whether it exists now.
   void Add(const char* path);
+  // The same for an output the call reads back, or writes an array header
+  // beside: it must be a regular file or not be there yet. A device or FIFO
+  // there is refused (false) with a message saying why: only outputs that
+  // are written once are written into such a file.
+  bool AddRegular(const char* path, const char* why);
   // True when an output names the same file as the input.
   bool Overlaps(const char* input) const;
   // The call succeeded: its outputs stay.

@@ -6,13 +6,13 @@
 #include "audio/pcm_resample.h"
 #include "convert/call_outputs.h"
 #include "convert/res_converter_bridge.h"
-#include "convert/temp_work_folder.h"
 #include "formats/mdm_file.h"
 #include "formats/rbf_resource_decoder.h"
 #include "formats/res_type.h"
 #include "formats/wav_file_format.h"
 #include "foundation/cu_path.h"
 #include "foundation/cu_string.h"
+#include "platform/temp_work_folder.h"
 
 namespace tonalis {
 namespace {
@@ -20,16 +20,6 @@ namespace {
 // Every chain resamples without a progress sink.
 constexpr int kLinear = C_PCMResample::kMethodLinear;
 constexpr int kWindowedSinc = C_PCMResample::kMethodWindowedSinc;
-
-// A chain that ends in a chip binary writes the resource, the binary and
-// the binary's array header, and must not write over its input.
-bool AddBinaryOutputs(C_CallOutputs* outputs, const char* input, const char* resource, const char* binary) {
-  if (!input || !resource || !binary) return false;
-  outputs->Add(resource);
-  outputs->Add(binary);
-  outputs->Add((std::string(binary) + ".h").c_str());
-  return !outputs->Overlaps(input);
-}
 
 int FinishWithBinary(C_CallOutputs* outputs, const char* resource, const char* binary) {
   C_ResConverterBridge bridge;
@@ -51,7 +41,7 @@ int WavToResourceWithResample(const char* wav, const char* resource, const char*
   if (!AddBinaryOutputs(&outputs, wav, resource, binary)) return 0;
   // The resampled working file lives in the call's own folder, which goes
   // with it at the end whatever happened.
-  C_TempWorkFolder work;
+  tn::C_TempWorkFolder work;
   if (!work.Create()) return 0;
   const std::string unique = work.UniqueName("");
   if (unique.empty()) return 0;
@@ -94,6 +84,17 @@ struct S_FileRelease {
 };
 
 }  // namespace
+
+bool AddBinaryOutputs(C_CallOutputs* outputs, const char* input, const char* resource, const char* binary) {
+  if (!input || !resource || !binary) return false;
+  // The resource is read back by the converter, and the binary's array
+  // header is made beside the binary: neither can be a device or FIFO.
+  if (!outputs->AddRegular(resource, "the speech resource is read back to make the chip binary") ||
+      !outputs->AddRegular(binary, "the array header of the chip binary is written beside it"))
+    return false;
+  outputs->Add((std::string(binary) + ".h").c_str());
+  return !outputs->Overlaps(input);
+}
 
 int ConvertWAVToAPM(const char* soundPath, const char* apmPath, const char* binaryPath) {
   return WavToResource(soundPath, apmPath, binaryPath, kResApm);

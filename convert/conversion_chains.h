@@ -6,6 +6,8 @@
 // (tonalis_exports.cpp) only add that no exception leaves the library.
 #include <cstdint>
 
+class C_CallOutputs;
+
 namespace tonalis {
 
 // Speech resources and chip binaries.
@@ -48,6 +50,11 @@ int ConvertXMFToMIDAndDLSForPlay(const char* xmfPath, const char* midiPath, cons
 int GetXMFResourceType(const char* xmfPath);
 
 // Steps shared by the chains.
+
+// Notes the outputs of a chain that ends in a chip binary: the resource, the
+// binary and the binary's array header. False when one names the input, or
+// (with its message) when the resource or the binary is a device or FIFO.
+bool AddBinaryOutputs(C_CallOutputs* outputs, const char* input, const char* resource, const char* binary);
 
 // The ORN codec option: the low 16 bits of the codec value, with bit 15 set
 // for a nonzero flag, in the upper half; the bit rate / 100 ORed below.

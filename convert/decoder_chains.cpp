@@ -6,10 +6,10 @@
 #include "audio/pcm_resample.h"
 #include "convert/call_outputs.h"
 #include "convert/conversion_chains.h"
-#include "convert/temp_work_folder.h"
 #include "decoders/mp3/mp3_wav_converter.h"
 #include "decoders/wma/wma_wav_converter.h"
 #include "formats/res_type.h"
+#include "platform/temp_work_folder.h"
 
 namespace tonalis {
 namespace {
@@ -42,7 +42,7 @@ int DecodeToWavWithResample(E_Codec codec, const char* source, const char* wav, 
   C_CallOutputs outputs;
   outputs.Add(wav);
   if (outputs.Overlaps(source)) return 0;
-  C_TempWorkFolder work;
+  tn::C_TempWorkFolder work;
   if (!work.Create()) return 0;
   const std::string unique = work.UniqueName("");
   if (unique.empty()) return 0;
@@ -56,13 +56,9 @@ int DecodeToWavWithResample(E_Codec codec, const char* source, const char* wav, 
 }
 
 int Mp3ToResourceWithResample(const char* mp3, const char* resource, const char* binary, int rate, E_ResType type) {
-  if (!mp3 || !resource || !binary) return 0;
   C_CallOutputs outputs;
-  outputs.Add(resource);
-  outputs.Add(binary);
-  outputs.Add((std::string(binary) + ".h").c_str());
-  if (outputs.Overlaps(mp3)) return 0;
-  C_TempWorkFolder work;
+  if (!AddBinaryOutputs(&outputs, mp3, resource, binary)) return 0;
+  tn::C_TempWorkFolder work;
   if (!work.Create()) return 0;
   const std::string a = work.UniqueName("");
   const std::string b = work.UniqueName("");

@@ -13,21 +13,21 @@
 #include "convert/melody_pipeline.h"
 #include "convert/melody_tool.h"
 #include "convert/res_converter_bridge.h"
-#include "convert/temp_work_folder.h"
 #include "formats/res_type.h"
 #include "foundation/cu_path.h"
 #include "foundation/cu_string_list.h"
 #include "foundation/library_loader.h"
+#include "platform/temp_work_folder.h"
 
 namespace tonalis {
 namespace {
 
 // An XMF or IMF output and the array header written beside it. False when
-// the output would be its own header ("song.h"): the header would replace it.
+// the output would be its own header ("song.h"): the header would replace
+// it; or when it is a device or FIFO, which the header is read from.
 bool AddOutputWithHeader(C_CallOutputs* outputs, const char* path) {
   const std::string header = ArrayHeaderPathForFile(path);
-  if (header == path) return false;
-  outputs->Add(path);
+  if (header == path || !outputs->AddRegular(path, "its array header is written beside it")) return false;
   outputs->Add(header.c_str());
   return true;
 }
@@ -115,7 +115,7 @@ int ConvertWAVToXMFWithResample(const char* wavPath, const char* xmfPath, int ra
   if (!wavPath || !xmfPath) return 0;
   C_CallOutputs outputs;
   if (!AddOutputWithHeader(&outputs, xmfPath) || outputs.Overlaps(wavPath)) return 0;
-  C_TempWorkFolder work;
+  tn::C_TempWorkFolder work;
   if (!work.Create()) return 0;
   const std::string unique = work.UniqueName("");
   if (unique.empty()) return 0;
@@ -154,7 +154,7 @@ int ConvertXMFToWAV(const char* xmfPath, const char* wavPath) {
   if (!dorvex.Loaded() || dorvex.Kind(xmfPath) != kKindSpeech) return 0;
   auto toRbf = dorvex.Proc<ConvertToRBFProc>("ConvertToRBF");
   if (!toRbf) return 0;
-  C_TempWorkFolder work;
+  tn::C_TempWorkFolder work;
   if (!work.Create()) return 0;
   const std::string rbf = work.UniqueName("");
   if (rbf.empty() || !toRbf(xmfPath, rbf.c_str())) return 0;

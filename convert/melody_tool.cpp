@@ -16,6 +16,7 @@
 #include "formats/wav_file_format.h"
 #include "foundation/cu_path.h"
 #include "foundation/library_loader.h"
+#include "platform/input_file.h"
 #include "platform/message_sink.h"
 #include "project/prj_stat_res_info.h"
 
@@ -204,7 +205,7 @@ bool C_MelodyTool::WriteIMFWithLyric(const char* midiPath, const char* outputPat
 
 bool C_MelodyTool::IsLyricContainerFile(const char* path) {
   if (!path) return false;
-  FILE* file = std::fopen(path, "rb");
+  FILE* file = tn::OpenInputStream(path);
   if (!file) return false;
   uint8_t head[kLyricHeadSize];
   const size_t n = std::fread(head, 1, sizeof head, file);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/temp_work_folder.h"
+#include "platform/temp_work_folder.h"
 
 class C_MelodyWorkFiles {
  public:
@@ -57,6 +57,6 @@ class C_MelodyWorkFiles {
   S_File* Find(const std::string& path);
 
   std::vector<S_File> m_files;
-  C_TempWorkFolder m_private;
+  tn::C_TempWorkFolder m_private;
   int m_folders = 0;
 };

@@ -1,21 +1,26 @@
 #include "convert/res_converter_bridge.h"
 
 #include <string>
+#include <vector>
 
 #include "convert/array_header.h"
 #include "convert/call_outputs.h"
-#include "convert/temp_work_folder.h"
+#include "convert/whole_file.h"
 #include "convert/xmf_writer.h"
 #include "formats/rbf_resource_decoder.h"
 #include "formats/res_type.h"
 #include "formats/wav_file_format.h"
 #include "foundation/cu_path.h"
 #include "foundation/library_loader.h"
+#include "platform/temp_work_folder.h"
 #include "project/module_stat_info_mgr.h"
 
 namespace {
 
 constexpr const char* kConverterCaption = "Resource converter";
+constexpr const char* kHeaderBeside = "the array header of the chip binary is written beside it";
+// Far above any chip binary; the limit only keeps a runaway file out of memory.
+constexpr size_t kMaxBinaryBytes = size_t{1} << 30;
 
 E_ResType TypeOfExtension(const char* path) {
   if (!path) return kResNone;
@@ -42,7 +47,13 @@ int C_ResConverterBridge::ConvertToBinary(const char* resourcePath, const char* 
 
 int C_ResConverterBridge::ConvertToBinary(const char* resourcePath, const char* binaryPath,
                                           C_ModuleStatInfoMgr* manager) {
-  if (!manager) return 0;
+  if (!manager || !binaryPath || !*binaryPath) return 0;
+  // The binary and its array header: never over the resource, and a call
+  // that fails leaves neither of them where there was none.
+  C_CallOutputs outputs;
+  if (!outputs.AddRegular(binaryPath, kHeaderBeside)) return 0;
+  outputs.Add((std::string(binaryPath) + ".h").c_str());
+  if (outputs.Overlaps(resourcePath)) return 0;
   // Held for this call only and freed on every way out. The converter only
   // calls the record's interface and keeps nothing of it, so the library may
   // go before the project model does.
@@ -59,8 +70,20 @@ int C_ResConverterBridge::ConvertToBinary(const char* resourcePath, const char* 
   // The converter dereferences the record: without one it is not called.
   if (!record) return 0;
 
-  const int result = convert(nullptr, resourcePath, binaryPath, record);
-  if (result) WriteArrayHeader(binaryPath);
+  // The converter writes into the call's own folder. The binary and its
+  // header are then made from those bytes, and replace what was there only
+  // when both are complete: a header that cannot be written fails the call
+  // and leaves the previous binary and header as they were.
+  tn::C_TempWorkFolder work;
+  const std::string staged = work.Create() ? work.UniqueName("bin") : std::string();
+  if (staged.empty()) return 0;
+  const int result = convert(nullptr, resourcePath, staged.c_str(), record);
+  if (!result) return result;
+  std::vector<uint8_t> bytes;
+  if (ReadWholeFile(staged.c_str(), kMaxBinaryBytes, &bytes) != E_WholeRead::kOk ||
+      !WriteBinaryWithArrayHeader(binaryPath, bytes))
+    return 0;
+  outputs.Keep();
   return result;
 }
 
@@ -68,7 +91,7 @@ int C_ResConverterBridge::ConvertResourceToXMF(const char* resourcePath, const c
   if (TypeOfExtension(resourcePath) != kResApm || !xmfPath) return 0;
   // The binary and its array header are working files of the call's own
   // folder, which goes with them.
-  C_TempWorkFolder work;
+  tn::C_TempWorkFolder work;
   if (!work.Create()) return 0;
   const std::string binary = work.UniqueName("tmp");
   if (binary.empty() || !ConvertToBinary(resourcePath, binary.c_str())) return 0;
@@ -79,7 +102,7 @@ int C_ResConverterBridge::ConvertSoundToXMF(const char* soundPath, const char* x
   const E_ResType type = TypeOfExtension(soundPath);
   if (type == kResApm) return ConvertResourceToXMF(soundPath, xmfPath);
   if (type != kResWav) return 0;
-  C_TempWorkFolder work;
+  tn::C_TempWorkFolder work;
   if (!work.Create()) return 0;
   const std::string name = work.UniqueName("tmp");
   if (name.empty()) return 0;

@@ -7,20 +7,15 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/input_file.h"
 #include "platform/sibling_file.h"
 
 E_WholeRead ReadWholeFile(const char* path, size_t limit, std::vector<uint8_t>* bytes) {
   bytes->clear();
   if (!path || !*path) return E_WholeRead::kCannotOpen;
-  // Non-blocking, so that a pipe nobody writes to is refused below rather
-  // than waited on; reading a regular file is not affected.
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return E_WholeRead::kCannotOpen;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return E_WholeRead::kCannotOpen;
-  }
+  const int fd = tn::OpenInputFile(path, &st);
+  if (fd < 0) return E_WholeRead::kCannotOpen;
   if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > limit) {
     close(fd);
     return E_WholeRead::kTooLarge;

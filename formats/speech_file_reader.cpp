@@ -4,11 +4,12 @@
 #include <new>
 
 #include "audio/riff_chunk.h"
+#include "platform/input_file.h"
 
 bool C_SpeechFileReader::Open(const char* path) {
   Close();
   if (!path) return false;
-  m_stream = fopen(path, "rb");
+  m_stream = tn::OpenInputStream(path);
   if (!m_stream) return false;
   const int64_t length = TnFileLength(m_stream);
   if (length < 0) {

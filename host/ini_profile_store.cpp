@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/input_file.h"
 #include "platform/sibling_file.h"
 
 namespace host {
@@ -325,14 +326,10 @@ bool C_IniProfileStore::LoadFile(const std::string& path, std::string* error) {
     if (error) *error = why;
     return false;
   };
-  // Opened without blocking, so a FIFO under the name cannot stall the host.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fail(std::strerror(errno));
+  // A FIFO under the name is refused, never waited on.
   struct stat info{};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return fail("not a regular file");
-  }
+  const int fd = tn::OpenInputFile(path.c_str(), &info);
+  if (fd < 0) return fail(errno == EINVAL || errno == EISDIR ? "not a regular file" : std::strerror(errno));
   if (static_cast<unsigned long long>(info.st_size) > kMaxFileSize) {
     close(fd);
     return fail("larger than " + std::to_string(kMaxFileSize >> 20) + " MiB");

@@ -279,6 +279,8 @@ FileHandle OpenFile(const char* path, FileAccess access, unsigned share, FileCre
     default: mode = O_PATH; break;
   }
   if (!inheritable) mode |= O_CLOEXEC;
+  // A FIFO is opened without waiting for its other end (cleared again below).
+  if (!(mode & O_PATH)) mode |= O_NONBLOCK;
   const bool writable = access == FileAccess::kWrite || access == FileAccess::kReadWrite;
   if (creation == FileCreation::kTruncateExisting && !writable) {
     SetLastError(kErrorInvalidParameter);
@@ -340,6 +342,12 @@ FileHandle OpenFile(const char* path, FileAccess access, unsigned share, FileCre
   if (S_ISDIR(st.st_mode)) {
     close(fd);
     SetLastErrorAndErrno(kErrorAccessDenied, EISDIR);
+    return kInvalidFileHandle;
+  }
+  if ((mode & O_NONBLOCK) && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    const int err = errno;
+    close(fd);
+    SetLastErrorFromErrno(err);
     return kInvalidFileHandle;
   }
   const unsigned accessBits = AccessBits(access);

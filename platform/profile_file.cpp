@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/input_file.h"
+
 namespace tn {
 namespace {
 
@@ -37,11 +39,10 @@ bool EqualNoCase(std::string_view a, const char* b) {
 // blocking, so a FIFO or device under the name cannot stall the caller.
 bool ReadSmallFile(const char* path, std::string* text) {
   if (!path) return false;
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
   struct stat info{};
-  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-            static_cast<unsigned long long>(info.st_size) <= kMaxProfileFileSize;
+  const int fd = OpenInputFile(path, &info);
+  if (fd < 0) return false;
+  bool ok = static_cast<unsigned long long>(info.st_size) <= kMaxProfileFileSize;
   if (ok) {
     text->resize(static_cast<size_t>(info.st_size));
     size_t done = 0;

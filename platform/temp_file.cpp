@@ -34,22 +34,30 @@ std::string GetTempPath() {
   return path;
 }
 
-bool GetTempFileName(const char* folder, const char* prefix, std::string* name) {
+int CreateTempFile(const char* folder, const char* prefix, std::string* name) {
   if (!name || !PrefixIsPlain(prefix)) {
     SetLastError(kErrorInvalidParameter);
-    return false;
+    return -1;
   }
   std::vector<char> buf = Template(folder && *folder ? folder : GetTempPath(), prefix);
   const int fd = mkostemp(buf.data(), O_CLOEXEC);
   if (fd < 0) {
+    const int err = errno;
     // The name is new, so a missing entry is the folder.
-    if (errno == ENOENT) SetLastErrorAndErrno(kErrorPathNotFound, errno);
-    else SetLastErrorFromErrno(errno);
-    return false;
+    if (err == ENOENT) SetLastErrorAndErrno(kErrorPathNotFound, err);
+    else SetLastErrorFromErrno(err);
+    errno = err;
+    return -1;
   }
-  close(fd);
   *name = buf.data();
   SetLastError(kErrorSuccess);
+  return fd;
+}
+
+bool GetTempFileName(const char* folder, const char* prefix, std::string* name) {
+  const int fd = CreateTempFile(folder, prefix, name);
+  if (fd < 0) return false;
+  close(fd);
   return true;
 }
 

@@ -13,6 +13,9 @@ std::string GetTempPath();
 // (87), so the file always lands in the folder asked for. The file stays
 // until its user deletes it.
 bool GetTempFileName(const char* folder, const char* prefix, std::string* name);
+// The same, open: the descriptor (read and write) of the new file, or -1.
+// Writing through it means the name is never opened again.
+int CreateTempFile(const char* folder, const char* prefix, std::string* name);
 
 // A new folder that only this user can enter, under GetTempPath(), named
 // prefix + six unique characters; the result has no trailing "/".

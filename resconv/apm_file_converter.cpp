@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "audio/action_event_mgr.h"
-#include "foundation/cu_path.h"
 #include "formats/wav_file_format.h"
+#include "foundation/cu_path.h"
 #include "platform/file.h"
-#include "platform/temp_file.h"
+#include "platform/temp_work_folder.h"
 #include "resconv/asm_dump_writer.h"
 #include "resconv/convert_message.h"
 #include "tonalis/project.h"
@@ -484,25 +485,21 @@ bool C_ApmFileConverter::RunConvertToAsm(const S_Flavour& flavour, C_CUMsgHandle
     handler.ShowMessage(kind, flavour.caption, "%s", 0, invalid.c_str());
     return false;
   }
-  // The binary form goes to a working file beside the source first; it is
-  // deleted however the step ends.
-  struct C_WorkingBinary {
-    std::string path;
-    ~C_WorkingBinary() {
-      if (!path.empty()) tn::DeleteFile(path.c_str());
-    }
-  } binary;
-  const C_CUString dir = C_CUPath(source).GetDriveDir();
-  if (!tn::GetTempFileName(dir.empty() ? "./" : dir.c_str(), "tmp", &binary.path)) {
-    binary.path.clear();
+  // The binary form goes to a working file first; it is deleted however the
+  // step ends. It lives in a folder of its own that only this user can
+  // enter, not beside the source, since it is read back by name and
+  // nothing beside the user's files may outlast an interrupted step.
+  tn::C_TempWorkFolder work;
+  const std::string binary = work.Create() ? work.UniqueName("tmp") : std::string();
+  if (binary.empty()) {
     handler.ShowMessage(kind, flavour.caption, "%s", 0, "Generate ASM file failed!!");
     return false;
   }
-  if (!WriteBinaryFile(source, list, binary.path.c_str(), flavour.imageTag)) {
+  if (!WriteBinaryFile(source, list, binary.c_str(), flavour.imageTag)) {
     handler.ShowMessage(kind, flavour.caption, "%s", 0, invalid.c_str());
     return false;
   }
-  if (!BinaryToAsm(labelSource, output, binary.path.c_str())) {
+  if (!BinaryToAsm(labelSource, output, binary.c_str())) {
     handler.ShowMessage(kind, flavour.caption, "%s", 0, "Generate ASM file failed!!");
     return false;
   }

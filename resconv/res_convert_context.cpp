@@ -1,17 +1,22 @@
 #include "resconv/res_convert_context.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "audio/action_event_mgr.h"
+#include "formats/wav_file_format.h"
 #include "foundation/attrion_loader.h"
 #include "foundation/cu_path.h"
-#include "formats/wav_file_format.h"
 #include "platform/file.h"
-#include "platform/temp_file.h"
+#include "platform/input_file.h"
+#include "platform/temp_work_folder.h"
 #include "resconv/ap6_file_converter.h"
 #include "resconv/apm_file_converter.h"
 #include "resconv/asm_dump_writer.h"
@@ -59,15 +64,19 @@ class C_FileHolder {
 };
 
 // The temporary file of a wave pre-conversion, deleted when the step ends.
+// It lives in a folder of its own that only this user can enter, since it
+// is written and read again by name.
 class C_TempFile {
  public:
-  bool Create() { return tn::GetTempFileName(nullptr, "rsc", &m_path); }
-  ~C_TempFile() {
-    if (!m_path.empty()) tn::DeleteFile(m_path.c_str());
+  bool Create() {
+    if (!m_folder.Create("rsc")) return false;
+    m_path = m_folder.UniqueName("rsc");
+    return !m_path.empty();
   }
   const char* path() const { return m_path.c_str(); }
 
  private:
+  tn::C_TempWorkFolder m_folder;
   std::string m_path;
 };
 
@@ -83,6 +92,28 @@ bool CommitOutput(C_ResOutputFile& out, int* outputError) {
   if (out.Commit()) return true;
   if (outputError) *outputError = out.Error() ? out.Error() : ENOENT;
   return false;
+}
+
+// Puts the bytes of a working file at the output: a copy through the output
+// writer, so the output keeps its permission bits and a device or FIFO
+// there is written into, never replaced. The working file goes with its
+// holder. A failed output's error number goes to *outputError.
+bool DeliverFile(const char* working, const char* outputPath, int* outputError) {
+  if (outputError) *outputError = 0;
+  std::FILE* in = tn::OpenInputStream(working);
+  if (!in) return false;
+  C_ResOutputFile out;
+  bool ok = out.Create(outputPath);
+  if (!ok && outputError) *outputError = out.Error();
+  std::vector<char> buffer(1 << 16);
+  while (ok) {
+    const size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
+    if (n == 0) break;
+    ok = out.Write(buffer.data(), n);
+  }
+  ok = ok && !std::ferror(in);
+  std::fclose(in);
+  return ok && CommitOutput(out, outputError);
 }
 
 std::vector<uint8_t> ImageHeader(const char* tag, uint16_t rate) {
@@ -126,6 +157,20 @@ void C_ResConvertContext::ReportOutputFailure(const char* outputPath, int error)
   if (error) Send(kMsgError, "%s", OutputFailureText(outputPath, error).c_str());
 }
 
+bool C_ResConvertContext::ResourceOpens(const char* resourcePath) {
+  // A FIFO or device would hold the readers for ever, or feed them without end.
+  struct stat st {};
+  if (stat(resourcePath, &st) == 0) {
+    if (const char* kind = tn::NonRegularKind(st.st_mode)) {
+      Send(kMsgError, "Error: %s is %s, not a regular file!!", resourcePath, kind);
+      return false;
+    }
+  }
+  if (FileExists(resourcePath)) return true;
+  if (m_window) SendStringMessage(m_window, kMsgError, kStrResourceMissing, resourcePath);
+  return false;
+}
+
 bool C_ResConvertContext::OutputIsResource(const char* resourcePath, const char* outputPath) {
   if (!IsSameFile(resourcePath, outputPath)) return false;
   Send(kMsgError, "Error: output %s is the resource file itself!!", outputPath);
@@ -160,10 +205,7 @@ int C_ResConvertContext::ConvertToBinary(const char* resourcePath, const char* o
     Send(kMsgError, kConvertFailed, resourcePath);
     return 0;
   }
-  if (!FileExists(resourcePath)) {
-    if (m_window) SendStringMessage(m_window, kMsgError, kStrResourceMissing, resourcePath);
-    return 0;
-  }
+  if (!ResourceOpens(resourcePath)) return 0;
   E_ResType type = DetectResType(resourcePath);
   const char* current = resourcePath;
   C_TempFile temp;
@@ -194,9 +236,12 @@ int C_ResConvertContext::ConvertToBinary(const char* resourcePath, const char* o
     case E_ResAdapterKind::kAp6:
       result = C_Ap6FileConverter().ConvertToBinary(m_window, current, outputPath, kMsgKindWindow, record) ? 1 : 0;
       break;
-    case E_ResAdapterKind::kMove:
-      result = tn::MoveFile(current, outputPath, tn::kMoveReplaceExisting | tn::kMoveCopyAllowed) ? 1 : 0;
+    case E_ResAdapterKind::kMove: {
+      int outputError = 0;
+      result = DeliverFile(current, outputPath, &outputError) ? 1 : 0;
+      ReportOutputFailure(outputPath, outputError);
       break;
+    }
     case E_ResAdapterKind::kFileClass:
     case E_ResAdapterKind::kClp:
       result = BinaryAdapter(*row, current, outputPath, record);
@@ -212,10 +257,7 @@ int C_ResConvertContext::ConvertToAsm(const char* resourcePath, const char* outp
     Send(kMsgError, kConvertFailed, resourcePath);
     return 0;
   }
-  if (!FileExists(resourcePath)) {
-    if (m_window) SendStringMessage(m_window, kMsgError, kStrResourceMissing, resourcePath);
-    return 0;
-  }
+  if (!ResourceOpens(resourcePath)) return 0;
   const E_ResType type = DetectResType(resourcePath);
   int result = 0;
   if (IsWaveType(type)) {
@@ -245,10 +287,7 @@ int C_ResConvertContext::GetEventInfo(const char* resourcePath, I_PrjStatResInfo
   if (!CheckArguments(resourcePath, nullptr, false, record)) return 0;
   // Silence items have no events (and no file).
   if (EqualsNoCase(C_CUPath(resourcePath).GetExt().c_str(), ".SIL")) return 1;
-  if (!FileExists(resourcePath)) {
-    if (m_window) SendStringMessage(m_window, kMsgError, kStrResourceMissing, resourcePath);
-    return 0;
-  }
+  if (!ResourceOpens(resourcePath)) return 0;
   const S_ResAdapter* row = FindResAdapter(DetectResType(resourcePath));
   if (!row || !row->hasEventReader) {
     Send(kMsgInformation, kNoEventInfo, resourcePath);

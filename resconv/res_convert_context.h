@@ -76,6 +76,8 @@ class C_ResConvertContext {
   // An error record naming an output that could not be written and the
   // system's reason; nothing for error 0.
   void ReportOutputFailure(const char* outputPath, int error);
+  // The resource is a regular file that opens; otherwise the reason is sent.
+  bool ResourceOpens(const char* resourcePath);
   void Send(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
   S_HostWindow* m_window;

@@ -1,16 +1,10 @@
 #include "resconv/res_output_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <random>
-
-#include "foundation/cu_path.h"
 
 namespace {
 
@@ -26,38 +20,16 @@ bool C_ResOutputFile::Create(const char* path) {
     m_error = ENOENT;
     return false;
   }
-  // The working file sits in the output's folder so that the final rename
-  // never crosses file systems. It is created with the usual mode (the
-  // process's umask applies), which the output then keeps.
-  const C_CUString dir = C_CUPath(path).GetDriveDir();
-  static std::atomic<unsigned> counter{0};
-  std::mt19937 random(static_cast<unsigned>(std::random_device{}()) ^ static_cast<unsigned>(::getpid()));
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char name[32];
-    std::snprintf(name, sizeof name, ".sonbay-%08x%04x", static_cast<unsigned>(random()),
-                  counter.fetch_add(1) & 0xFFFFu);
-    const std::string work = std::string(dir.empty() ? "./" : dir.c_str()) + name;
-    const int fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      m_fd = fd;
-      m_path = path;
-      m_workPath = work;
-      m_buffer.clear();
-      return true;
-    }
-    if (errno != EEXIST) {
-      m_error = errno;
-      return false;
-    }
-  }
-  m_error = EEXIST;
+  if (m_file.Create(path)) return true;
+  m_error = errno;
   return false;
 }
 
 bool C_ResOutputFile::Flush() {
+  const int fd = m_file.Descriptor();
   size_t done = 0;
   while (done < m_buffer.size()) {
-    const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+    const ssize_t n = ::write(fd, m_buffer.data() + done, m_buffer.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       m_error = errno;
@@ -74,7 +46,7 @@ bool C_ResOutputFile::Flush() {
 }
 
 bool C_ResOutputFile::Write(const void* data, size_t length) {
-  if (m_fd < 0 || m_failed) return false;
+  if (m_file.Descriptor() < 0 || m_failed) return false;
   if (length == 0) return true;
   m_buffer.append(static_cast<const char*>(data), length);
   if (m_buffer.size() >= kFlushSize && !Flush()) m_failed = true;
@@ -84,35 +56,22 @@ bool C_ResOutputFile::Write(const void* data, size_t length) {
 bool C_ResOutputFile::WriteText(const char* text) { return Write(text, std::strlen(text)); }
 
 bool C_ResOutputFile::Commit() {
-  if (m_fd < 0) return false;
+  if (m_file.Descriptor() < 0) return false;
   bool ok = !m_failed && Flush();
-  if (::close(m_fd) != 0 && ok) {
-    m_error = errno;
-    ok = false;
-  }
-  m_fd = -1;
-  if (ok && ::rename(m_workPath.c_str(), m_path.c_str()) != 0) {
+  if (ok && !m_file.Commit()) {
     m_error = errno;
     ok = false;
   }
   if (!ok) {
-    ::unlink(m_workPath.c_str());
+    m_file.Discard();
     m_failed = true;
   }
-  m_workPath.clear();
   m_buffer.clear();
   return ok;
 }
 
 void C_ResOutputFile::Discard() {
-  if (m_fd >= 0) {
-    ::close(m_fd);
-    m_fd = -1;
-  }
-  if (!m_workPath.empty()) {
-    ::unlink(m_workPath.c_str());
-    m_workPath.clear();
-  }
+  m_file.Discard();
   m_buffer.clear();
 }
 

@@ -1,11 +1,14 @@
 #pragma once
-// An output file written whole or not at all. The bytes go to a new file
-// beside the output, which replaces the output only when every write and the
-// close succeeded; on any failure, or when the object goes away without
-// Commit, that file is removed and an existing output stays as it was.
+// An output file written whole or not at all (tn::C_SiblingFile): the bytes
+// go to a new file beside the output, which replaces the output only when
+// every write and the close succeeded; on any failure, or when the object
+// goes away without Commit, that file is removed and an existing output
+// stays as it was. A device or FIFO at the output is written into instead.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "platform/sibling_file.h"
 
 class C_ResOutputFile {
  public:
@@ -14,7 +17,7 @@ class C_ResOutputFile {
   C_ResOutputFile& operator=(const C_ResOutputFile&) = delete;
   ~C_ResOutputFile() { Discard(); }
 
-  // false when the working file cannot be created next to the path.
+  // false when the working file cannot be created for the path.
   bool Create(const char* path);
   // Writes are buffered; a failure sticks, and every later call fails too.
   bool Write(const void* data, size_t length);
@@ -33,9 +36,7 @@ class C_ResOutputFile {
  private:
   bool Flush();
 
-  int m_fd = -1;
-  std::string m_path;
-  std::string m_workPath;
+  tn::C_SiblingFile m_file;
   std::string m_buffer;
   bool m_failed = false;
   int m_error = 0;

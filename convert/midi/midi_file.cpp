@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/input_file.h"
 #include "platform/sibling_file.h"
 
 namespace {
@@ -36,15 +37,7 @@ int64_t BytesLeft(FILE* file) {
 
 // The file at path for reading, when it is a regular file. Opening does not
 // wait on a pipe or device that nobody writes to: such a path is no melody.
-FILE* OpenRegularFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  FILE* file = nullptr;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) file = fdopen(fd, "rb");
-  if (!file) close(fd);
-  return file;
-}
+FILE* OpenRegularFile(const std::string& path) { return tn::OpenInputStream(path.c_str()); }
 
 bool WriteAll(FILE* file, const void* bytes, size_t count) { return count == 0 || fwrite(bytes, 1, count, file) == count; }
 

@@ -1,50 +1,21 @@
 #include "decoders/mp3/mp3_wav_converter.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "decoders/mp3/pcm_wav_writer.h"
 #include "foundation/progress_callback.h"
+#include "platform/input_file.h"
 #include "platform/message_sink.h"
+#include "platform/sibling_file.h"
 
 namespace {
 
 // Refill while fewer bytes than two of the largest legal frames are held, so
 // that a free-format frame can always be measured against the next header.
 constexpr size_t kRefillBelow = 2 * static_cast<size_t>(kMp3MaxFrameBytes) + 8;
-
-mode_t CurrentUmask() {
-  // Read without changing it (umask() would, for the whole process).
-  mode_t mask = 022;
-  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
-    char line[128];
-    while (std::fgets(line, sizeof line, f)) {
-      if (std::strncmp(line, "Umask:", 6) == 0) {
-        mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
-        break;
-      }
-    }
-    std::fclose(f);
-  }
-  return mask;
-}
-
-// A new empty file beside path, named path + ".XXXXXX", with the mode a
-// plain create would give.
-bool CreateSiblingTemp(const char* path, std::string* temp) {
-  std::string tmpl = std::string(path) + ".XXXXXX";
-  int fd = mkstemp(tmpl.data());
-  if (fd < 0) return false;
-  fchmod(fd, 0666 & ~CurrentUmask());
-  close(fd);
-  *temp = tmpl;
-  return true;
-}
 
 // The name of the container a file starts as, for the message that refuses it.
 const char* ForeignContainer(const char magic[4]) {
@@ -238,18 +209,20 @@ const int16_t* C_Mp3WavConverter::NextFrame(int* sampleCount) {
 int C_Mp3WavConverter::Convert(const char* sourcePath, const char* destinationPath, I_ProgressCallback* progress,
                                uint32_t timeLimitMs) {
   if (!sourcePath || !destinationPath) return 0;
-  std::FILE* source = std::fopen(sourcePath, "rb");
+  // A regular file only: a FIFO or device would block or never end.
+  std::FILE* source = tn::OpenInputStream(sourcePath);
   if (!source) return 0;
   // Never write over the input; write into a new file beside the
   // destination and move it into place only once it is complete.
-  std::string temp;
-  if (SameFile(source, destinationPath) || !CreateSiblingTemp(destinationPath, &temp)) {
+  tn::C_SiblingFile out;
+  if (SameFile(source, destinationPath) || !out.Create(destinationPath)) {
     std::fclose(source);
     return 0;
   }
   C_PcmWavWriter writer;
   C_ProgressCallbackHolder sink(progress);
-  bool ok = writer.Open(temp.c_str()) != 0;
+  std::setvbuf(out.Stream(), nullptr, _IOFBF, 1 << 16);  // frames are small; write in larger pieces
+  bool ok = writer.Open(out.Stream()) != 0;
   int64_t fileLength = 0;
   if (ok && std::fseek(source, 0, SEEK_END) == 0) {
     fileLength = std::ftell(source);
@@ -334,8 +307,8 @@ int C_Mp3WavConverter::Convert(const char* sourcePath, const char* destinationPa
       tn::ShowMessage("MP3 to WAV", text.c_str(), tn::kMbOk | tn::kMbIconError);
     }
   }
-  if (ok && std::rename(temp.c_str(), destinationPath) != 0) ok = false;
-  if (!ok) std::remove(temp.c_str());
+  if (ok && !out.Commit()) ok = false;
+  if (!ok) out.Discard();
   if (began) {
     if (ok) sink.Set(100);
     sink.End();

@@ -35,7 +35,20 @@ int C_PcmWavWriter::Open(const char* path) {
   if (!path) return 0;
   m_file = std::fopen(path, "wb");
   if (!m_file) return 0;
+  m_owned = true;
   std::setvbuf(m_file, nullptr, _IOFBF, 1 << 16);  // frames are small; write in larger pieces
+  return Begin();
+}
+
+int C_PcmWavWriter::Open(std::FILE* stream) {
+  Close();
+  if (!stream) return 0;
+  m_file = stream;
+  m_owned = false;
+  return Begin();
+}
+
+int C_PcmWavWriter::Begin() {
   m_length = 0;
   if (!WriteTag("RIFF")) return 0;
   m_riffSizeOffset = 4;
@@ -83,9 +96,10 @@ int C_PcmWavWriter::Close() {
     PutU32(b, static_cast<uint32_t>(length - static_cast<uint64_t>(off) - 4));
     if (std::fwrite(b, 4, 1, m_file) != 1) ok = 0;
   }
-  if (std::fflush(m_file) != 0) ok = 0;
-  if (std::fclose(m_file) != 0) ok = 0;
+  if (std::fflush(m_file) != 0 || std::ferror(m_file)) ok = 0;
+  if (m_owned && std::fclose(m_file) != 0) ok = 0;
   m_file = nullptr;
+  m_owned = false;
   m_riffSizeOffset = 0;
   m_dataSizeOffset = 0;
   m_length = 0;

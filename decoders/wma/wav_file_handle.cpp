@@ -55,9 +55,11 @@ S_WavFormat ParseFormat(const uint8_t in[kWavFormatFullSize]) {
 
 bool WriteAll(std::FILE* f, const void* p, size_t n) { return std::fwrite(p, 1, n, f) == n; }
 
-void DropFile(S_WavFileHandle* h) {
-  if (h->file) std::fclose(h->file);
+// False when closing the file failed.
+bool DropFile(S_WavFileHandle* h) {
+  const bool closed = !h->file || !h->owns_file || std::fclose(h->file) == 0;
   h->file = nullptr;
+  h->owns_file = true;
   h->buffer.reset();
   delete h->format;
   h->format = nullptr;
@@ -66,6 +68,7 @@ void DropFile(S_WavFileHandle* h) {
   h->data_start = 0;
   h->riff_size_offset = 0;
   h->data_size_offset = 0;
+  return closed;
 }
 
 int OpenForWriting(S_WavFileHandle* h, const S_WavFormat* format, uint32_t format_size) {
@@ -171,6 +174,16 @@ int OpenWavFile(S_WavFileHandle* handle, const char* path, const S_WavFormat* fo
   return rc;
 }
 
+int OpenWavStream(S_WavFileHandle* handle, std::FILE* stream, const S_WavFormat* format, uint32_t format_size) {
+  if (!handle || handle->file || !stream) return kWavFailed;
+  handle->mode = 1;
+  handle->file = stream;
+  handle->owns_file = false;
+  const int rc = OpenForWriting(handle, format, format_size);
+  if (rc != kWavOk) DropFile(handle);
+  return rc;
+}
+
 long WriteWavBlocks(S_WavFileHandle* handle, const void* data, uint32_t count) {
   if (!handle || !handle->file || !data || handle->mode != 1 || !handle->format) return -1;
   uint32_t align = handle->format->block_align;
@@ -205,19 +218,20 @@ int SeekWavData(S_WavFileHandle* handle, int64_t position, int origin) {
 
 void CloseWavFile(S_WavFileHandle* handle) {
   if (!handle) return;
-  if (handle->file && handle->mode == 1) {
+  bool ok = true;
+  const bool writing = handle->file && handle->mode == 1;
+  if (writing) {
     std::FILE* f = handle->file;
     uint8_t v[4];
-    if (std::fflush(f) == 0 && fseeko(f, handle->data_size_offset, SEEK_SET) == 0) {
-      Put32(v, handle->data_length);
-      if (WriteAll(f, v, 4) && fseeko(f, handle->riff_size_offset, SEEK_SET) == 0) {
-        Put32(v, handle->data_start + handle->data_length - 8);
-        WriteAll(f, v, 4);
-      }
-    }
-    std::fflush(f);
+    ok = std::fflush(f) == 0 && fseeko(f, handle->data_size_offset, SEEK_SET) == 0;
+    Put32(v, handle->data_length);
+    ok = ok && WriteAll(f, v, 4) && fseeko(f, handle->riff_size_offset, SEEK_SET) == 0;
+    Put32(v, handle->data_start + handle->data_length - 8);
+    ok = ok && WriteAll(f, v, 4);
+    ok = std::fflush(f) == 0 && !std::ferror(f) && ok;
   }
-  DropFile(handle);
+  ok = DropFile(handle) && ok;
+  if (writing) handle->write_failed = !ok;
 }
 
 void FreeWavFileHandle(S_WavFileHandle* handle) {

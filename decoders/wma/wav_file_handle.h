@@ -42,14 +42,21 @@ struct S_WavFileHandle {
   // The write buffer: writes in large pieces cost the page cache far less
   // than the small blocks the decoder delivers.
   std::unique_ptr<char[]> buffer;
+  bool owns_file = true;      // false for a stream the caller keeps and closes
+  bool write_failed = false;  // set by CloseWavFile when a patch, flush or close failed
 };
 
 S_WavFileHandle* CreateWavFileHandle();
 int OpenWavFile(S_WavFileHandle* handle, const char* path, const S_WavFormat* format, uint32_t format_size, uint32_t mode);
+// Write mode into a stream the caller opened (and buffers as it likes);
+// CloseWavFile flushes it and leaves it open for the caller to close.
+int OpenWavStream(S_WavFileHandle* handle, std::FILE* stream, const S_WavFormat* format, uint32_t format_size);
 // Writes count rounded down to whole blocks; returns the bytes written, 0 when
 // less than a block was given, -1 on error.
 long WriteWavBlocks(S_WavFileHandle* handle, const void* data, uint32_t count);
 int SeekWavData(S_WavFileHandle* handle, int64_t position, int origin);
+// Patches the chunk sizes and closes; write_failed tells whether all of it
+// reached the file.
 void CloseWavFile(S_WavFileHandle* handle);
 void FreeWavFileHandle(S_WavFileHandle* handle);
 

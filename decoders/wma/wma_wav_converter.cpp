@@ -1,17 +1,16 @@
 #include "decoders/wma/wma_wav_converter.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <new>
 
 #include "decoders/wma/wav_file_handle.h"
 #include "decoders/wma/wma_reader.h"
+#include "platform/input_file.h"
 #include "platform/message_sink.h"
+#include "platform/sibling_file.h"
 
 namespace tn_wma {
 
@@ -19,6 +18,7 @@ namespace {
 
 constexpr uint32_t kBlockFrames = 2048;
 constexpr uint32_t kPcmBufferSize = 8192;
+constexpr size_t kWriteBufferSize = 256 * 1024;
 
 struct S_FileCloser {
   void operator()(std::FILE* f) const {
@@ -38,22 +38,6 @@ struct S_ContextCloser {
 bool SameFile(const char* a, const char* b) {
   struct stat sa, sb;
   return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// A fresh file beside the destination: the WAV is written there and renamed
-// over the destination only once it is complete.
-std::string CreateSiblingFile(const std::string& destination) {
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = destination + ".part" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      close(fd);
-      return name;
-    }
-    if (errno != EEXIST) break;
-  }
-  return std::string();
 }
 
 int Notice(int (*notice)(void*, const uint8_t*, uint32_t, const S_WmaPcmBlockInfo*), S_WmaPcmSink* sink,
@@ -96,7 +80,8 @@ int DecodeWmaFile(const char* source, const char* destination, WmaProgressProc p
   if (!source || !destination || !*destination) return -1;
   // The output must never replace its own input.
   if (SameFile(source, destination)) return -1;
-  std::unique_ptr<std::FILE, S_FileCloser> file(std::fopen(source, "rb"));
+  // A regular file only: a FIFO or device would block or never end.
+  std::unique_ptr<std::FILE, S_FileCloser> file(tn::OpenInputStream(source));
   if (!file) return -1;
   std::unique_ptr<S_WmaInputSource> input(new (std::nothrow) S_WmaInputSource);
   if (!input || !InitWmaFileSource(input.get(), file.get())) return -1;
@@ -140,15 +125,14 @@ int RunWmaDecode(S_WmaInputSource* input, S_WmaPcmSink* sink, const S_WmaConvers
 
   S_WavFormat format = WmaBuildOutputFormat(out);
   if (format.block_align == 0 || format.bits_per_sample != 16) return kWmaFailed;
-  std::string part = CreateSiblingFile(target->destination);
-  if (part.empty()) return -1;
-  struct S_PartRemover {
-    std::string path;
-    ~S_PartRemover() {
-      if (!path.empty()) std::remove(path.c_str());
-    }
-  } remover{part};
-  if (OpenWavFile(wav.get(), part.c_str(), &format, kWavFormatFullSize, 1) != kWavOk) return -1;
+  // The WAV goes to a new file beside the destination, which replaces it
+  // only once complete; without that the file goes again.
+  tn::C_SiblingFile part;
+  if (!part.Create(target->destination)) return -1;
+  // Writes in large pieces cost the page cache far less than the small
+  // blocks the decoder delivers.
+  std::setvbuf(part.Stream(), nullptr, _IOFBF, kWriteBufferSize);
+  if (OpenWavStream(wav.get(), part.Stream(), &format, kWavFormatFullSize) != kWavOk) return -1;
 
   S_WmaPcmBlockInfo block;
   block.channels = out.channels;
@@ -220,12 +204,10 @@ int RunWmaDecode(S_WmaInputSource* input, S_WmaPcmSink* sink, const S_WmaConvers
   // A stream that yields nothing.
   if (result == kWmaOk && written_frames == 0)
     result = stopped ? kWmaFailed : Refuse("it holds no audio that decodes", kWmaFailed);
-  if (result == kWmaOk && (std::fflush(wav->file) != 0 || std::ferror(wav->file))) result = -1;
   CloseWavFile(wav.get());
+  if (result == kWmaOk && wav->write_failed) result = -1;
   if (result != kWmaOk) return result;
-  if (std::rename(part.c_str(), target->destination.c_str()) != 0) return -1;
-  remover.path.clear();
-  return kWmaOk;
+  return part.Commit() ? kWmaOk : -1;
 }
 
 }  // namespace tn_wma

@@ -5,6 +5,8 @@
 // or read them; the folder goes with everything in it when the call ends.
 #include <string>
 
+namespace tn {
+
 class C_TempWorkFolder {
  public:
   C_TempWorkFolder() = default;
@@ -12,8 +14,9 @@ class C_TempWorkFolder {
   C_TempWorkFolder& operator=(const C_TempWorkFolder&) = delete;
   ~C_TempWorkFolder();
 
-  // Makes the folder under the temporary folder; false when it cannot.
-  bool Create();
+  // Makes the folder under the temporary folder, named prefix + six unique
+  // characters; false when it cannot.
+  bool Create(const char* prefix = "tonalis");
   // A new, empty file in the folder named prefix + six unique characters,
   // as the temporary-name service gives; empty on failure (or before Create).
   std::string UniqueName(const char* prefix);
@@ -22,3 +25,5 @@ class C_TempWorkFolder {
  private:
   std::string m_path;
 };
+
+}  // namespace tn

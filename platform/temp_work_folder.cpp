@@ -1,4 +1,4 @@
-#include "convert/temp_work_folder.h"
+#include "platform/temp_work_folder.h"
 
 #include <ftw.h>
 
@@ -6,6 +6,7 @@
 
 #include "platform/temp_file.h"
 
+namespace tn {
 namespace {
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
@@ -22,18 +23,20 @@ C_TempWorkFolder::~C_TempWorkFolder() {
   nftw(m_path.c_str(), RemoveEntry, 8, FTW_DEPTH | FTW_PHYS);
 }
 
-bool C_TempWorkFolder::Create() {
+bool C_TempWorkFolder::Create(const char* prefix) {
   if (!m_path.empty()) return true;
   // Room for the name first: once the folder exists, taking its name must
   // not fail, or nobody would remove it.
   m_path.reserve(4096);
-  if (tn::CreateTempDirectory("tonalis", &m_path)) return true;
+  if (CreateTempDirectory(prefix, &m_path)) return true;
   m_path.clear();
   return false;
 }
 
 std::string C_TempWorkFolder::UniqueName(const char* prefix) {
   std::string name;
-  if (m_path.empty() || !tn::GetTempFileName(m_path.c_str(), prefix, &name)) return {};
+  if (m_path.empty() || !GetTempFileName(m_path.c_str(), prefix, &name)) return {};
   return name;
 }
+
+}  // namespace tn
