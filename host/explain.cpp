@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/input_file.h"
+
 namespace host {
 namespace {
 
@@ -184,7 +186,7 @@ std::string ExplainInput(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return path + ": " + std::strerror(errno);
   if (S_ISDIR(st.st_mode)) return path + ": is a folder, not a file";
-  if (!S_ISREG(st.st_mode)) return path + ": is not a regular file";
+  if (!S_ISREG(st.st_mode)) return path + ": is " + tn::NonRegularKind(st.st_mode) + ", not a regular file";
   if (access(path.c_str(), R_OK) != 0) return path + ": " + std::strerror(errno);
   if (st.st_size == 0) return path + ": is empty";
   return {};
@@ -193,6 +195,15 @@ std::string ExplainInput(const std::string& path) {
 std::string ExplainOutput(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return path + ": is a folder; name a file to write";
+  if (S_ISFIFO(st.st_mode)) {
+    // Opened as the writers open it: at once, or not at all.
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) close(fd);
+    else if (errno == ENXIO) return path + ": no process reads this FIFO; start the reader first";
+  } else if (S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    return path + ": is " + tn::NonRegularKind(st.st_mode) +
+           ", which is never written; only a regular file, a character device or a FIFO is";
+  }
   const std::string folder = FolderOf(path);
   if (stat(folder.c_str(), &st) != 0) {
     if (errno == ENOENT) return path + ": folder " + folder + " does not exist; create it first";

@@ -20,6 +20,7 @@
 #include "host/explain.h"
 #include "host/help.h"
 #include "host/host_support.h"
+#include "host/interrupt.h"
 #include "host/memory_watch.h"
 #include "host/project_info_commands.h"
 #include "host/side_files.h"
@@ -267,6 +268,7 @@ int PrintHelpOf(const std::string& name) {
 
 int main(int argc, char** argv) {
   using namespace host;
+  SuperviseCall(argc, argv);
   const std::vector<std::string> args(argv + 1, argv + argc);
   // Options before the command.
   E_Verbosity verbosity = E_Verbosity::kNormal;
