@@ -4,7 +4,7 @@
 #include <string>
 
 #include "codecs/clp_vocoder.h"
-#include "platform/temp_file.h"
+#include "platform/temp_work_folder.h"
 
 namespace {
 
@@ -28,20 +28,19 @@ bool ClpCodeSegment(const int16_t* samples, uint32_t count, int mode, uint32_t s
   decoded->clear();
   packed->clear();
   if (!ClpFrameBytes(mode)) return false;
-  std::string vcd, clp;
-  if (!tn::GetTempFileName(nullptr, "vcd", &vcd)) return false;
-  if (!tn::GetTempFileName(nullptr, "clp", &clp)) {
-    std::remove(vcd.c_str());
-    return false;
-  }
+  // The frame files are written and read again by name: they live in a
+  // folder that only this user can enter, which goes with them.
+  tn::C_TempWorkFolder work;
+  if (!work.Create("vcd")) return false;
+  const std::string vcd = work.UniqueName("vcd");
+  const std::string clp = work.UniqueName("clp");
+  if (vcd.empty() || clp.empty()) return false;
   decoded->assign(count, 0);
   C_ClpMarkPacker packer;
   const bool ok = ClpEncodeToFile(samples, count, mode, vcd.c_str()) == 1 &&
                   ClpDecodeFromFile(vcd.c_str(), mode, decoded->data(), count) == 1 &&
                   packer.PackFiles(vcd.c_str(), clp.c_str(), mode, segmentStart, marks, markCount) != 0 &&
                   ReadWholeFile(clp, packed);
-  std::remove(vcd.c_str());
-  std::remove(clp.c_str());
   if (!ok) {
     decoded->clear();
     packed->clear();

@@ -7,22 +7,23 @@
 // anyone else; the folder goes, with everything in it, when the object ends.
 #include <string>
 
+#include "platform/temp_work_folder.h"
+
 class C_VocoderWorkFiles {
  public:
   C_VocoderWorkFiles() = default;
   C_VocoderWorkFiles(const C_VocoderWorkFiles&) = delete;
   C_VocoderWorkFiles& operator=(const C_VocoderWorkFiles&) = delete;
-  ~C_VocoderWorkFiles();
 
   // The folder and the "vcd" and "clp" names; false when one cannot be made.
   bool Create();
   const char* Coded() const { return m_coded.c_str(); }
   const char* Packed() const { return m_packed.c_str(); }
   // A further unique name in the folder, empty when none can be made.
-  std::string NewName(const char* prefix) const;
+  std::string NewName(const char* prefix);
 
  private:
-  std::string m_folder;
+  tn::C_TempWorkFolder m_folder;
   std::string m_coded;
   std::string m_packed;
 };
