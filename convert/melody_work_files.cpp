@@ -37,13 +37,6 @@ C_MelodyWorkFiles::S_File* C_MelodyWorkFiles::Find(const std::string& path) {
   return nullptr;
 }
 
-bool C_MelodyWorkFiles::Claimed(const std::string& path) const {
-  for (const S_File& f : m_files) {
-    if (f.path == path && !f.removed) return true;
-  }
-  return false;
-}
-
 std::string C_MelodyWorkFiles::Claim(const std::string& wanted) {
   if (wanted.empty()) return {};
   for (S_File& f : m_files) {
@@ -88,18 +81,19 @@ void C_MelodyWorkFiles::Remove(const std::string& path) {
 }
 
 std::string C_MelodyWorkFiles::FreshPathFor(const std::string& target) {
-  if (Claimed(target) && RegularFileSize(target.c_str()) == 0) return target;
-  return PrivateName("out");
+  // Never the target itself: a foreign library opens the path by name and
+  // follows whatever link someone put there since the name was claimed.
+  return target.empty() ? std::string() : PrivateName("out");
 }
 
 bool C_MelodyWorkFiles::Deliver(const std::string& fresh, const std::string& target) {
   if (fresh.empty()) return false;
-  if (RegularFileSize(fresh.c_str()) <= 0) return false;
-  if (fresh == target) return true;
   std::vector<uint8_t> bytes;
-  const bool ok = ReadWholeFile(fresh.c_str(), kMaxDeliveredBytes, &bytes) == E_WholeRead::kOk &&
+  const bool ok = RegularFileSize(fresh.c_str()) > 0 &&
+                  ReadWholeFile(fresh.c_str(), kMaxDeliveredBytes, &bytes) == E_WholeRead::kOk &&
                   WriteWholeFile(target.c_str(), bytes);
   unlink(fresh.c_str());
+  m_private.RemoveIfEmpty();
   return ok;
 }
 

@@ -34,14 +34,12 @@ class C_MelodyWorkFiles {
   void Keep(const std::string& path);
   // Deletes the file now when this call claimed it; any other file stays.
   void Remove(const std::string& path);
-  bool Claimed(const std::string& path) const;
 
-  // A path where a foreign library may write the target's bytes: the target
-  // itself when it is a file of this call that is still empty, else a new
+  // A path where a foreign library may write the target's bytes: a new
   // file in the private folder. Empty on failure.
   std::string FreshPathFor(const std::string& target);
   // Completes FreshPathFor: true when the library wrote something; the bytes
-  // are moved to the target whole when they went elsewhere.
+  // then go to the target whole.
   bool Deliver(const std::string& fresh, const std::string& target);
 
   // A new unique file in the private folder (empty on failure).

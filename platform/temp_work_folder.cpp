@@ -1,6 +1,7 @@
 #include "platform/temp_work_folder.h"
 
 #include <ftw.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -31,6 +32,10 @@ bool C_TempWorkFolder::Create(const char* prefix) {
   if (CreateTempDirectory(prefix, &m_path)) return true;
   m_path.clear();
   return false;
+}
+
+void C_TempWorkFolder::RemoveIfEmpty() {
+  if (!m_path.empty() && rmdir(m_path.c_str()) == 0) m_path.clear();
 }
 
 std::string C_TempWorkFolder::UniqueName(const char* prefix) {

@@ -21,6 +21,9 @@ class C_TempWorkFolder {
   // as the temporary-name service gives; empty on failure (or before Create).
   std::string UniqueName(const char* prefix);
   const std::string& Path() const { return m_path; }
+  // Removes the folder now when nothing is left in it (Create makes a new
+  // one when asked again).
+  void RemoveIfEmpty();
 
  private:
   std::string m_path;
