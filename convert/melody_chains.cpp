@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "audio/pcm_resample.h"
 #include "convert/array_header.h"
@@ -12,6 +14,7 @@
 #include "convert/melody_libraries.h"
 #include "convert/melody_pipeline.h"
 #include "convert/melody_tool.h"
+#include "convert/melody_work_files.h"
 #include "convert/res_converter_bridge.h"
 #include "formats/res_type.h"
 #include "foundation/cu_path.h"
@@ -55,6 +58,30 @@ class C_FormatConverter {
 
  private:
   C_ModuleHandleHolder m_library;
+};
+
+// What the format converter writes goes first into the call's private
+// folder: it opens its paths by name, and would follow a link planted at the
+// user's output. From there each file is written whole to its output.
+class C_ForeignOutputs {
+ public:
+  // The private path for an output; empty on failure.
+  std::string For(const char* output) {
+    std::string fresh = m_files.FreshPathFor(output);
+    if (!fresh.empty()) m_pairs.push_back({fresh, output});
+    return fresh;
+  }
+  // An empty file can be the converter's answer.
+  bool Deliver() {
+    for (const auto& [fresh, output] : m_pairs) {
+      if (!m_files.Deliver(fresh, output, true)) return false;
+    }
+    return true;
+  }
+
+ private:
+  C_MelodyWorkFiles m_files;
+  std::vector<std::pair<std::string, std::string>> m_pairs;
 };
 
 bool IsMidiKind(int kind) { return kind == 1 || kind == 2 || kind == 3 || kind == 4 || kind == 6 || kind == 7; }
@@ -140,8 +167,12 @@ int ConvertXMFToMID(const char* xmfPath, const char* midiPath) {
   // Without the procedure nothing is written: that is no success.
   auto convert = dorvex.Proc<ConvertToSMFProc>("ConvertToSMF");
   if (!convert) return 0;
-  const int result = convert(xmfPath, midiPath);
-  if (result) outputs.Keep();
+  C_ForeignOutputs files;
+  const std::string midi = files.For(midiPath);
+  if (midi.empty()) return 0;
+  const int result = convert(xmfPath, midi.c_str());
+  if (!result || !files.Deliver()) return 0;
+  outputs.Keep();
   return result;
 }
 
@@ -174,8 +205,13 @@ int ConvertXMFToMIDAndDLS(const char* xmfPath, const char* midiPath, const char*
   if (!dorvex.Loaded() || dorvex.Kind(xmfPath) != kKindMidiWithDls) return 0;
   auto convert = dorvex.Proc<ConvertToSMFWithDLSProc>("ConvertToSMFWithDLS");
   if (!convert) return 0;
-  const int result = convert(xmfPath, midiPath, dlsPath);
-  if (result) outputs.Keep();
+  C_ForeignOutputs files;
+  const std::string midi = files.For(midiPath);
+  const std::string dls = files.For(dlsPath);
+  if (midi.empty() || dls.empty()) return 0;
+  const int result = convert(xmfPath, midi.c_str(), dls.c_str());
+  if (!result || !files.Deliver()) return 0;
+  outputs.Keep();
   return result;
 }
 
@@ -202,16 +238,23 @@ int ConvertXMFToMIDAndDLSForPlay(const char* xmfPath, const char* midiPath, cons
   // happen to be at the paths: that is no result of this call.
   auto extract = dorvex.Proc<ConvertToSMFWithDLSProc>("ConvertToSMFWithDLS");
   if (!extract) return 0;
-  int result = extract(xmfPath, midiPath, dlsPath);
+  // The steps read what the ones before wrote in the private folder; the
+  // user's files are written only once all four are there.
+  C_ForeignOutputs files;
+  const std::string midi = files.For(midiPath), play = files.For(playMidiPath);
+  const std::string dls = files.For(dlsPath), playDls = files.For(playDlsPath);
+  if (midi.empty() || play.empty() || dls.empty() || playDls.empty()) return 0;
+  int result = extract(xmfPath, midi.c_str(), dls.c_str());
   if (result) {
     auto insertBank = dorvex.Proc<InsertBankEventProc>("InsertBankEvent");
-    result = insertBank ? insertBank(midiPath, playMidiPath) : 0;
+    result = insertBank ? insertBank(midi.c_str(), play.c_str()) : 0;
   }
   if (result) {
     auto fixDls = dorvex.Proc<FixedDlsProc>("FixedDls");
-    result = fixDls ? fixDls(dlsPath, playDlsPath) : 0;
+    result = fixDls ? fixDls(dls.c_str(), playDls.c_str()) : 0;
   }
-  if (result == 1) outputs.Keep();
+  if (result != 1 || !files.Deliver()) return result == 1 ? 0 : result;
+  outputs.Keep();
   return result;
 }
 

@@ -86,10 +86,11 @@ std::string C_MelodyWorkFiles::FreshPathFor(const std::string& target) {
   return target.empty() ? std::string() : PrivateName("out");
 }
 
-bool C_MelodyWorkFiles::Deliver(const std::string& fresh, const std::string& target) {
+bool C_MelodyWorkFiles::Deliver(const std::string& fresh, const std::string& target, bool mayBeEmpty) {
   if (fresh.empty()) return false;
   std::vector<uint8_t> bytes;
-  const bool ok = RegularFileSize(fresh.c_str()) > 0 &&
+  const int64_t size = RegularFileSize(fresh.c_str());
+  const bool ok = (size > 0 || (mayBeEmpty && size == 0)) &&
                   ReadWholeFile(fresh.c_str(), kMaxDeliveredBytes, &bytes) == E_WholeRead::kOk &&
                   WriteWholeFile(target.c_str(), bytes);
   unlink(fresh.c_str());

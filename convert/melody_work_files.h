@@ -38,9 +38,10 @@ class C_MelodyWorkFiles {
   // A path where a foreign library may write the target's bytes: a new
   // file in the private folder. Empty on failure.
   std::string FreshPathFor(const std::string& target);
-  // Completes FreshPathFor: true when the library wrote something; the bytes
-  // then go to the target whole.
-  bool Deliver(const std::string& fresh, const std::string& target);
+  // Completes FreshPathFor: true when the library wrote something (or, when
+  // an empty file may be its answer, anything at all); the bytes then go to
+  // the target whole.
+  bool Deliver(const std::string& fresh, const std::string& target, bool mayBeEmpty = false);
 
   // A new unique file in the private folder (empty on failure).
   std::string PrivateName(const char* prefix);

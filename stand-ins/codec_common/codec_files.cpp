@@ -1,5 +1,7 @@
 #include "stand-ins/codec_common/codec_files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -35,8 +37,11 @@ bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes) {
   std::FILE* f = std::fopen(path, "wb");
   if (!f) return false;
   bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  // A failed file goes, but never a device or FIFO the caller named.
+  struct stat info {};
+  const bool regular = fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode);
   ok = std::fclose(f) == 0 && ok;
-  if (!ok) std::remove(path);
+  if (!ok && regular) std::remove(path);
   return ok;
 }
 

@@ -288,6 +288,24 @@ const S_Scenario kScenarios[] = {
      },
      0, "wrote ", Names{"in.mp3", "victim.txt", "out.wav"},
      [](const C_Stage& s, const S_Outcome&) { EXPECT_FALSE(fs::is_symlink(s.Path("out.wav"))); }},
+    {"FormatConverterOutputThatIsALink", nullptr,
+     [](C_Stage& s) {
+       // The format converter writes by name: a link at its output is never followed.
+       s.Input("song.mid", SongWithCall());
+       const std::string host = tn_test::Quote(tn_test::OutDir() + "/tonalis");
+       ASSERT_EQ(tn_test::Run(host + " mid-to-xmf " + tn_test::Quote(s.Path("song.mid")) + " " +
+                              tn_test::Quote(s.Path("song.xmf")) + " >/dev/null 2>&1"),
+                 0);
+       s.Keep("song.xmf");
+       s.Keep("song.h");
+       s.Link("out.mid", s.Victim());
+       s.args = {"xmf-to-mid", s.Path("song.xmf"), s.Path("out.mid")};
+     },
+     0, "wrote ", Names{"song.mid", "song.xmf", "song.h", "victim.txt", "out.mid"},
+     [](const C_Stage& s, const S_Outcome&) {
+       EXPECT_FALSE(fs::is_symlink(s.Path("out.mid")));
+       EXPECT_EQ(tn_test::ReadFileText(s.Path("out.mid")).substr(0, 4), "MThd");
+     }},
     {"DeviceOutputWrittenInto", nullptr,
      [](C_Stage& s) {
        s.Mp3("in.mp3");
