@@ -1,7 +1,6 @@
 #include "host/interrupt.h"
 
 #include <dirent.h>
-#include <ftw.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -19,6 +18,7 @@
 
 #include "platform/sibling_file.h"
 #include "platform/temp_file.h"
+#include "platform/temp_work_folder.h"
 
 namespace host {
 namespace {
@@ -103,15 +103,6 @@ void RemoveWhatTheCallMade(const std::map<std::string, S_Folder>& folders, pid_t
   }
 }
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
-  std::remove(path);
-  return 0;
-}
-
-void RemoveTree(const std::string& folder) {
-  if (!folder.empty()) nftw(folder.c_str(), RemoveEntry, 8, FTW_DEPTH | FTW_PHYS);
-}
-
 bool Ignored(int sig) {
   struct sigaction now {};
   return sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
@@ -152,7 +143,7 @@ void SuperviseCall(int argc, char** argv) {
   }
   if (child < 0) {
     // Unguarded: the call runs here, with the temporary folder it was given.
-    RemoveTree(privateTmp);
+    tn::RemoveFolderTree(privateTmp);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     return;
   }
@@ -176,7 +167,7 @@ void SuperviseCall(int argc, char** argv) {
   }
   if (!stopped && WIFSIGNALED(status)) stopped = WTERMSIG(status);
   if (stopped) RemoveWhatTheCallMade(folders, child);
-  RemoveTree(privateTmp);
+  tn::RemoveFolderTree(privateTmp);
   if (stopped) {
     std::fprintf(stderr, "error: stopped by %s; the call's working files and partial outputs are removed\n",
                  strsignal(stopped));

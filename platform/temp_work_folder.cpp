@@ -17,12 +17,13 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
 
 }  // namespace
 
-C_TempWorkFolder::~C_TempWorkFolder() {
-  if (m_path.empty()) return;
-  // Everything in the folder was made by this call: nobody else can enter
-  // it. C calls only, which cannot throw while the call unwinds.
-  nftw(m_path.c_str(), RemoveEntry, 8, FTW_DEPTH | FTW_PHYS);
+void RemoveFolderTree(const std::string& path) {
+  // C calls only, which cannot throw while a call unwinds.
+  if (!path.empty()) nftw(path.c_str(), RemoveEntry, 8, FTW_DEPTH | FTW_PHYS);
 }
+
+// Everything in the folder was made by this call: nobody else can enter it.
+C_TempWorkFolder::~C_TempWorkFolder() { RemoveFolderTree(m_path); }
 
 bool C_TempWorkFolder::Create(const char* prefix) {
   if (!m_path.empty()) return true;

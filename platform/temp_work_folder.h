@@ -29,4 +29,7 @@ class C_TempWorkFolder {
   std::string m_path;
 };
 
+// Removes a folder with everything in it, never following a link.
+void RemoveFolderTree(const std::string& path);
+
 }  // namespace tn
