@@ -238,6 +238,15 @@ const S_Scenario kScenarios[] = {
      [](const C_Stage& s, const S_Outcome&) {
        EXPECT_EQ(tn_test::ReadFileText(s.Path("out.bin.h")).rfind("const unsigned char g_abyout_bin[] = \r\n", 0), 0u);
      }},
+    {"HeaderThatCannotBeWritten", nullptr,
+     [](C_Stage& s) {
+       s.Wav("in.wav", 0.2);
+       // The previous binary stays as it was when its new header fails.
+       s.Input("out.bin", {'o', 'l', 'd'});
+       ASSERT_EQ(mkdir(s.Path("out.bin.h").c_str(), 0700), 0);
+       s.args = {"wav-to-apm", s.Path("in.wav"), s.Path("out.apm"), s.Path("out.bin")};
+     },
+     2, "out.bin.h: is a folder; name a file to write", Names{"in.wav", "out.bin", "out.bin.h"}, nullptr},
     {"LinksAtTheWmaWorkingNames", "ffmpeg",
      [](C_Stage& s) {
        s.Wav("in.wav", 0.5, 22050);
