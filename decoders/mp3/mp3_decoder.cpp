@@ -17,6 +17,7 @@
 #endif
 
 #include "decoders/mp3/mp3_tables.h"
+#include "platform/vector_level.h"
 
 using namespace tn_mp3;
 
@@ -152,11 +153,7 @@ inline int32_t SatAdd(int32_t a, int32_t b) {
 // TN_MP3_PLAIN set in the environment keeps to the plain code, so that the
 // tests cover both paths on any machine.
 bool HaveAvx2() {
-  static const bool have = [] {
-    if (std::getenv("TN_MP3_PLAIN")) return false;
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
+  static const bool have = !std::getenv("TN_MP3_PLAIN") && tn::BestVectorLevel() >= tn::kVectorAvx2;
   return have;
 }
 #endif
