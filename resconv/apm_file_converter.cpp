@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/action_event_mgr.h"
+#include "formats/apm_file.h"
 #include "formats/wav_file_format.h"
 #include "foundation/cu_path.h"
 #include "platform/file.h"
@@ -17,23 +18,11 @@
 
 namespace {
 
-// Header fields the stream needs.
-enum : uint32_t {
-  kOffRate = 12,
-  kOffCodeOffset = 26,
-  kOffCodeCount = 30,
-  kOffPreviewBits = 34,
-  kOffPreviewOffset = 36,
-  kOffStepBits = 44,
-  kOffStepOffset = 46,
-  kOffCommandFlag = 64,
-  kOffCommandOffset = 66,
-};
-// The command section's parts.
-constexpr uint32_t kDirectorySize = 24;
-constexpr uint32_t kSilenceHeaderSize = 16;
-constexpr uint32_t kEventHeaderSize = 28;
-constexpr uint32_t kRecordSize = 8;
+// The command section's parts, as the APM file class lays them out.
+constexpr uint32_t kDirectorySize = C_ApmFile::kDirectorySize;
+constexpr uint32_t kSilenceHeaderSize = C_ApmFile::kSilenceHeaderSize;
+constexpr uint32_t kEventHeaderSize = C_ApmFile::kEventHeaderSize;
+constexpr uint32_t kRecordSize = C_ApmFile::kRecordSize;
 constexpr uint32_t kAsmPiece = 32768;
 
 void Put(std::vector<uint8_t>& out, std::initializer_list<uint8_t> bytes) { out.insert(out.end(), bytes); }
@@ -98,13 +87,13 @@ bool C_ApmFileConverter::ReadLayout(const C_ApmSource& source, S_ApmStreamLayout
   S_ApmStreamLayout l;
   uint16_t previewBits = 0, stepBits = 0;
   if (!source.Has(0, kHeaderSize)) return false;
-  source.U16(kOffRate, &l.rate);
-  source.U32(kOffCodeOffset, &l.codeOffset);
-  source.U32(kOffCodeCount, &l.codeCount);
-  source.U16(kOffPreviewBits, &previewBits);
-  source.U32(kOffPreviewOffset, &l.previewOffset);
-  source.U16(kOffStepBits, &stepBits);
-  source.U32(kOffStepOffset, &l.stepOffset);
+  source.U16(C_ApmFile::kOffRate, &l.rate);
+  source.U32(C_ApmFile::kOffCodeOffset, &l.codeOffset);
+  source.U32(C_ApmFile::kOffCodeCount, &l.codeCount);
+  source.U16(C_ApmFile::kOffPreviewBits, &previewBits);
+  source.U32(C_ApmFile::kOffPreviewOffset, &l.previewOffset);
+  source.U16(C_ApmFile::kOffStepBits, &stepBits);
+  source.U32(C_ApmFile::kOffStepOffset, &l.stepOffset);
   l.previewBytes = (previewBits + 7u) / 8u;
   l.stepBytes = (stepBits + 7u) / 8u;
   // A zero rate cannot time the events, and every section must lie inside
@@ -131,10 +120,10 @@ int C_ApmFileConverter::ReadSegments(const C_ApmSource& source, I_PrjStatResInfo
   if (!source.Has(0, kHeaderSize) || !source.TagIs(0, tag)) return 0;
   uint16_t rate = 0, commandFlag = 0;
   uint32_t codeCount = 0, commandOffset = 0;
-  source.U16(kOffRate, &rate);
-  source.U32(kOffCodeCount, &codeCount);
-  source.U16(kOffCommandFlag, &commandFlag);
-  source.U32(kOffCommandOffset, &commandOffset);
+  source.U16(C_ApmFile::kOffRate, &rate);
+  source.U32(C_ApmFile::kOffCodeCount, &codeCount);
+  source.U16(C_ApmFile::kOffCommandFlag, &commandFlag);
+  source.U32(C_ApmFile::kOffCommandOffset, &commandOffset);
   if (rate == 0) return 0;
 
   I_ActionEventMgr* events = record ? record->GetActionEventMgr() : nullptr;
@@ -157,7 +146,7 @@ int C_ApmFileConverter::ReadSegments(const C_ApmSource& source, I_PrjStatResInfo
   if (commandFlag == 0) return commit();
 
   const uint64_t dir = commandOffset;
-  if (!source.Has(dir, kDirectorySize) || !source.TagIs(dir, "KCMD")) return 0;
+  if (!source.Has(dir, kDirectorySize) || !source.TagIs(dir, C_ApmFile::kDirectoryTag)) return 0;
   uint32_t silenceOffset = 0, eventOffset = 0;
   uint16_t silenceFlag = 0, eventParts = 0;
   source.U32(dir + 12, &silenceOffset);
@@ -168,7 +157,7 @@ int C_ApmFileConverter::ReadSegments(const C_ApmSource& source, I_PrjStatResInfo
   if (silenceFlag != 0) {
     const uint64_t at = silenceOffset;
     uint32_t count = 0;
-    if (!source.Has(at, kSilenceHeaderSize) || !source.TagIs(at, "KSIL")) return 0;
+    if (!source.Has(at, kSilenceHeaderSize) || !source.TagIs(at, C_ApmFile::kSilenceTag)) return 0;
     source.U32(at + 12, &count);
     const uint64_t first = at + kSilenceHeaderSize;
     if (!source.Has(first, static_cast<uint64_t>(count) * kRecordSize)) return 0;

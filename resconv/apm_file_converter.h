@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/apm_file.h"
 #include "foundation/cu_string.h"
 #include "platform/window.h"
 #include "resconv/apm_cmd_segment.h"
@@ -55,7 +56,7 @@ class C_ApmFileConverter {
  public:
   // A long block: its start sample and the codes of the 512 after it.
   static constexpr int64_t kLongBlock = 513;
-  static constexpr uint32_t kHeaderSize = 76;
+  static constexpr uint32_t kHeaderSize = C_ApmFile::kHeaderSize;
   static constexpr uint32_t kMaxSilenceUnits = 4095;
 
   C_ApmFileConverter() = default;
