@@ -1,7 +1,6 @@
 #include "codecs/enhanced_adpcm2_codec.h"
 
 #include <algorithm>
-#include <cassert>
 #include <typeinfo>
 
 C_EnhancedADPCM2Codec::C_EnhancedADPCM2Codec(int sampleBits, int adaptiveLimit, int allTables, int keepIndex)
@@ -123,25 +122,16 @@ void C_EnhancedADPCM2Codec::NoteWinner(int combination) {
 // with the smallest error sum wins, and the codec keeps the state it leaves.
 void C_EnhancedADPCM2Codec::EncodeBlockBestTable(const uint16_t* block, uint8_t* codes, uint8_t* indices, int n) {
   if (n <= 0 || n > kMaxBlockCodes) return;
-  const S_TrialStart start{m_predictor, m_stepIndex, m_patternState, m_leadingCode, m_s1, m_s2};
   const int tables = m_allTables ? 4 : 1;
-  bool beaten = false;
-  // The lanes of the vector search follow this class's own steps.
+  // The lanes of the vector search follow this class's own steps (the
+  // one-at-a-time search below is what the tests hold them to).
   if (m_search->Usable() && typeid(*this) == typeid(C_EnhancedADPCM2Codec)) {
     const C_EnhancedADPCM2Search::S_State from{m_s1, m_s2, m_stepIndex, m_patternState};
     const bool leading = m_leadingCode != 0;
     const int winner = m_search->FindBest(m_vectorLevel, block, n, from, leading, m_limit, m_recentWinners);
     C_EnhancedADPCM2Search::S_State end;
-    const uint64_t sum = m_search->Code(m_vectorLevel, block, n, from, leading, m_limit, winner, codes, indices, &end);
+    m_search->Code(m_vectorLevel, block, n, from, leading, m_limit, winner, codes, indices, &end);
     const int c1 = winner / tables / 8, c2 = winner / tables % 8, table = winner % tables;
-#ifndef NDEBUG
-    // The lanes against the codec's own steps.
-    uint8_t checkCodes[kMaxBlockCodes], checkIndices[kMaxBlockCodes];
-    assert(Trial(start, block, n, c1, c2, table, checkCodes, checkIndices, nullptr, &beaten) == sum);
-    assert(std::equal(codes, codes + n, checkCodes) && std::equal(indices, indices + n, checkIndices));
-    assert(m_s1 == end.s1 && m_s2 == end.s2 && m_stepIndex == end.stepIndex && m_patternState == end.pattern);
-#endif
-    (void)sum;
     m_c1 = static_cast<uint8_t>(c1);
     m_c2 = static_cast<uint8_t>(c2);
     SelectTable(table);
@@ -154,6 +144,8 @@ void C_EnhancedADPCM2Codec::EncodeBlockBestTable(const uint16_t* block, uint8_t*
     m_leadingCode = 0;
     return;
   }
+  const S_TrialStart start{m_predictor, m_stepIndex, m_patternState, m_leadingCode, m_s1, m_s2};
+  bool beaten = false;
   uint8_t trialCodes[kMaxBlockCodes];
   uint8_t trialIndices[kMaxBlockCodes];
   struct {

@@ -230,7 +230,6 @@ struct S_Job {
   uint8_t* codes = nullptr;
   uint8_t* indices = nullptr;
   S_State end = {};
-  uint64_t sum = 0;
   int best = 0;
 };
 
@@ -339,7 +338,6 @@ TN_LANES_INLINE void CodeOne(S_Job& job) {
   job.end.s2 = previous;
   job.end.stepIndex = z.index[lane] - lanes.stepBias;
   job.end.pattern = (z.pattern0[lane] & 1) | (z.pattern1[lane] & 2);
-  job.sum = static_cast<uint64_t>(SumOf<W>(z, lane));
 }
 
 template <int W>
@@ -435,14 +433,13 @@ int C_EnhancedADPCM2Search::FindBest(tn::E_VectorLevel level, const uint16_t* bl
   return job.best;
 }
 
-uint64_t C_EnhancedADPCM2Search::Code(tn::E_VectorLevel level, const uint16_t* block, int n, const S_State& start,
-                                      bool leading, int limit, int combination, uint8_t* codes, uint8_t* indices,
-                                      S_State* end) const {
+void C_EnhancedADPCM2Search::Code(tn::E_VectorLevel level, const uint16_t* block, int n, const S_State& start,
+                                  bool leading, int limit, int combination, uint8_t* codes, uint8_t* indices,
+                                  S_State* end) const {
   S_Job job{&m_lanes, Combinations(), block, n, start, leading, limit};
   job.combination = combination;
   job.codes = codes;
   job.indices = indices;
   Run(level, job);
   *end = job.end;
-  return job.sum;
 }

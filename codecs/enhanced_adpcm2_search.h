@@ -43,8 +43,8 @@ class C_EnhancedADPCM2Search {
                const int* hints) const;
 
   // Codes the block with one combination: its codes, the step index after
-  // each, the state it ends in and its error sum.
-  uint64_t Code(tn::E_VectorLevel level, const uint16_t* block, int n, const S_State& start, bool leading, int limit,
+  // each and the state it ends in.
+  void Code(tn::E_VectorLevel level, const uint16_t* block, int n, const S_State& start, bool leading, int limit,
                 int combination, uint8_t* codes, uint8_t* indices, S_State* end) const;
 
   // What the lanes need, per combination and for the codec.

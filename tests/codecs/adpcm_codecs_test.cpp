@@ -541,10 +541,10 @@ TEST(EnhancedAdpcm2, OneAtATimeSearchAgreesWithTheLanes) {
   struct C_OneAtATime : C_EnhancedADPCM2Codec {
     using C_EnhancedADPCM2Codec::C_EnhancedADPCM2Codec;
   };
-  // Resolutions below 12 bits shift the steps down and, up to 10 bits, code
-  // leading codes plainly.
+  // Resolutions below 12 bits shift the steps down (at 4 bits the smallest
+  // to zero) and, up to 10 bits, code leading codes plainly.
   for (E_PinSignal signal : {kPinWalk, kPinRails, kPinQuiet, kPinSilence}) {
-    for (int bits : {16, 10, 8}) {
+    for (int bits : {16, 12, 10, 8, 4}) {
       for (int allTables : {1, 0}) {
         const std::vector<uint16_t> x = PinSamples(signal, 1500, bits);
         C_EnhancedADPCM2Codec lanes(bits, 1, allTables, 1);
