@@ -21,7 +21,6 @@
 #include "foundation/attrion_loader.h"
 #include "platform/input_file.h"
 #include "platform/setting.h"
-#include "platform/temp_file.h"
 
 C_CUString GetWavContainerPhraseSetting() { return tn::GetSetting("TONALIS_WAV_CONTAINER_PHRASE", "QZR27403"); }
 
@@ -105,13 +104,10 @@ void C_WavFile::ReleaseData() {
 }
 
 void C_WavFile::DeleteTempCopy() {
-  if (!m_tempPath.empty()) {
-    unlink(m_tempPath.c_str());
-    // The copy's own folder goes with it.
-    const std::string path(m_tempPath.c_str());
-    rmdir(path.substr(0, path.rfind('/')).c_str());
-  }
+  if (!m_tempPath.empty()) unlink(m_tempPath.c_str());
   m_tempPath.clear();
+  // The copy's own folder goes with it.
+  m_tempFolder.RemoveIfEmpty();
 }
 
 int C_WavFile::AddRef() { return ++m_refCount; }
@@ -302,10 +298,10 @@ int C_WavFile::Open(const char* path, int createData, int* flag) {
     // Deciphered into a temporary file of our own, never beside the source,
     // in a folder that only this user can enter: the file is written and
     // read again by name.
-    std::string folder, temp;
-    if (!tn::CreateTempDirectory("xxx", &folder)) return 0;
-    if (!tn::GetTempFileName(folder.c_str(), "xxx", &temp)) {
-      rmdir(folder.c_str());
+    if (!m_tempFolder.Create("xxx")) return 0;
+    const std::string temp = m_tempFolder.UniqueName("xxx");
+    if (temp.empty()) {
+      m_tempFolder.RemoveIfEmpty();
       return 0;
     }
     m_tempPath = temp;

@@ -13,6 +13,7 @@
 #include "audio/wav_data.h"
 #include "foundation/cu_string.h"
 #include "foundation/cu_time.h"
+#include "platform/temp_work_folder.h"
 
 class C_RiffChunk;
 
@@ -127,6 +128,7 @@ class C_WavFile : public I_WavFile {
   // Paths keep their full length: cutting one would name another file.
   C_CUString m_displayPath;
   C_CUString m_tempPath;
+  tn::C_TempWorkFolder m_tempFolder;  // the deciphered copy's own folder
   uint32_t m_fmtOffset = 0;
   uint32_t m_dataOffset = 0;
   I_WavData* m_data = nullptr;

@@ -548,6 +548,7 @@ TEST(WavContainer, DecipheredIntoAPrivateTemporaryFile) {
     file->Release();
   }
   EXPECT_FALSE(tn_test::FileExists(temp));
+  EXPECT_FALSE(tn_test::FileExists(temp.substr(0, temp.rfind('/'))));  // nor its private folder
   EXPECT_EQ(ListFolder(dir.path()), before);
 
   // A container this reader may not open: Open fails, and the temporary
@@ -561,4 +562,5 @@ TEST(WavContainer, DecipheredIntoAPrivateTemporaryFile) {
     EXPECT_FALSE(temp.empty());
   }
   EXPECT_FALSE(tn_test::FileExists(temp));
+  EXPECT_FALSE(tn_test::FileExists(temp.substr(0, temp.rfind('/'))));
 }
