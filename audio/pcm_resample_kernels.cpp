@@ -17,26 +17,12 @@ namespace {
 typedef double T_D2 __attribute__((vector_size(16)));
 typedef double T_D4 __attribute__((vector_size(32)));
 typedef double T_D8 __attribute__((vector_size(64)));
-typedef int32_t T_I2 __attribute__((vector_size(8)));
-typedef int32_t T_I4 __attribute__((vector_size(16)));
-typedef int32_t T_I8 __attribute__((vector_size(32)));
 
+// The lanes of a vector of doubles, and as many 32-bit integers.
 template <class V>
-struct S_Lanes;
-template <>
-struct S_Lanes<T_D2> {
-  static constexpr int kCount = 2;
-  typedef T_I2 Int;
-};
-template <>
-struct S_Lanes<T_D4> {
-  static constexpr int kCount = 4;
-  typedef T_I4 Int;
-};
-template <>
-struct S_Lanes<T_D8> {
-  static constexpr int kCount = 8;
-  typedef T_I8 Int;
+struct S_Lanes {
+  static constexpr int kCount = sizeof(V) / sizeof(double);
+  typedef int32_t Int __attribute__((vector_size(kCount * sizeof(int32_t))));
 };
 
 template <class V>
