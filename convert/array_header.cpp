@@ -56,9 +56,11 @@ std::string FormatArrayHeader(const std::string& arrayName, const unsigned char*
   return text;
 }
 
+std::string ArrayHeaderPathForBinary(const char* binaryPath) { return std::string(binaryPath ? binaryPath : "") + ".h"; }
+
 bool WriteArrayHeaderForBinary(const char* binaryPath) {
   if (!binaryPath || !*binaryPath) return false;
-  return WriteHeader(C_CUString(binaryPath) + ".h", BinaryArrayName(binaryPath), binaryPath);
+  return WriteHeader(ArrayHeaderPathForBinary(binaryPath), BinaryArrayName(binaryPath), binaryPath);
 }
 
 bool WriteBinaryWithArrayHeader(const char* binaryPath, const std::vector<unsigned char>& bytes) {
@@ -69,7 +71,7 @@ bool WriteBinaryWithArrayHeader(const char* binaryPath, const std::vector<unsign
       (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), binary.Stream()) != bytes.size()) ||
       !binary.Finish())
     return false;
-  if (!PrepareHeader(&header, std::string(binaryPath) + ".h",
+  if (!PrepareHeader(&header, ArrayHeaderPathForBinary(binaryPath),
                      FormatArrayHeader(BinaryArrayName(binaryPath), bytes.data(), bytes.size())))
     return false;
   return binary.Commit() && header.Commit();

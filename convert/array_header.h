@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
-// Writes "<binary>.h" with the array g_aby<file name with '.' as '_'>.
-// Returns true when the header was written whole.
+// The array header of a chip binary: "<binary path>.h".
+std::string ArrayHeaderPathForBinary(const char* binaryPath);
+// Writes ArrayHeaderPathForBinary with the array g_aby<file name with '.'
+// as '_'>. Returns true when the header was written whole.
 bool WriteArrayHeaderForBinary(const char* binaryPath);
 // Writes the bytes to the binary path and their array header beside it;
 // both are written whole before either replaces what was there. True when

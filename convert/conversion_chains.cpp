@@ -4,6 +4,7 @@
 #include <string>
 
 #include "audio/pcm_resample.h"
+#include "convert/array_header.h"
 #include "convert/call_outputs.h"
 #include "convert/res_converter_bridge.h"
 #include "formats/mdm_file.h"
@@ -92,7 +93,7 @@ bool AddBinaryOutputs(C_CallOutputs* outputs, const char* input, const char* res
   if (!outputs->AddRegular(resource, "the speech resource is read back to make the chip binary") ||
       !outputs->AddRegular(binary, "the array header of the chip binary is written beside it"))
     return false;
-  outputs->Add((std::string(binary) + ".h").c_str());
+  outputs->Add(ArrayHeaderPathForBinary(binary).c_str());
   return !outputs->Overlaps(input);
 }
 

@@ -52,7 +52,7 @@ int C_ResConverterBridge::ConvertToBinary(const char* resourcePath, const char* 
   // that fails leaves neither of them where there was none.
   C_CallOutputs outputs;
   if (!outputs.AddRegular(binaryPath, kHeaderBeside)) return 0;
-  outputs.Add((std::string(binaryPath) + ".h").c_str());
+  outputs.Add(ArrayHeaderPathForBinary(binaryPath).c_str());
   if (outputs.Overlaps(resourcePath)) return 0;
   // Held for this call only and freed on every way out. The converter only
   // calls the record's interface and keeps nothing of it, so the library may
