@@ -1,7 +1,6 @@
 #include "resconv/apm_file_converter.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -395,9 +394,7 @@ int C_ApmFileConverter::WriteBinaryFile(const char* sourcePath, C_ApmCmdSegmentL
   if (!WriteBinary(source, list, stream, sourcePath, tag)) return 0;
   C_ResOutputFile out;
   if (out.Create(output)) out.Write(stream.data(), stream.size());
-  if (out.Commit()) return 1;
-  if (outputError) *outputError = out.Error() ? out.Error() : ENOENT;
-  return 0;
+  return out.Commit(outputError) ? 1 : 0;
 }
 
 // ---- assembler form ----

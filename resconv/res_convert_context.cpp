@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -85,15 +84,6 @@ void PutU16(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-// Commits the output; when that fails, *outputError (if given) gets the
-// system's error number.
-bool CommitOutput(C_ResOutputFile& out, int* outputError) {
-  if (outputError) *outputError = 0;
-  if (out.Commit()) return true;
-  if (outputError) *outputError = out.Error() ? out.Error() : ENOENT;
-  return false;
-}
-
 // Puts the bytes of a working file at the output: a copy through the output
 // writer, so the output keeps its permission bits and a device or FIFO
 // there is written into, never replaced. The working file goes with its
@@ -104,16 +94,17 @@ bool DeliverFile(const char* working, const char* outputPath, int* outputError) 
   if (!in) return false;
   C_ResOutputFile out;
   bool ok = out.Create(outputPath);
-  if (!ok && outputError) *outputError = out.Error();
   std::vector<char> buffer(1 << 16);
   while (ok) {
     const size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
     if (n == 0) break;
     ok = out.Write(buffer.data(), n);
   }
-  ok = ok && !std::ferror(in);
+  // A working file that cannot be read is no fault of the output; an output
+  // that could not be created or written has its reason from the commit.
+  const bool read = !std::ferror(in);
   std::fclose(in);
-  return ok && CommitOutput(out, outputError);
+  return read && out.Commit(outputError);
 }
 
 std::vector<uint8_t> ImageHeader(const char* tag, uint16_t rate) {
@@ -421,7 +412,7 @@ int C_ResConvertContext::WriteBinary(const char* tag, uint16_t rate, const uint8
     const uint8_t zeros[2] = {0, 0};
     out.Write(zeros, oneZero ? 1 : 2);
   }
-  return CommitOutput(out, outputError) ? 1 : 0;
+  return out.Commit(outputError) ? 1 : 0;
 }
 
 int C_ResConvertContext::WriteAsm(const char* tag, uint16_t rate, const uint8_t* data, uint32_t length,
@@ -440,7 +431,7 @@ int C_ResConvertContext::WriteAsm(const char* tag, uint16_t rate, const uint8_t*
     for (const char* e : kByteEndExts) byteEnd = byteEnd || EqualsNoCase(e, ext.c_str());
     out.WriteText(byteEnd ? "\tDB\t00h\r\n" : "\tDW\t0000h\r\n");
   }
-  return CommitOutput(out, outputError) ? 1 : 0;
+  return out.Commit(outputError) ? 1 : 0;
 }
 
 long C_ResConvertContext::SilenceLength(const char* sourcePath) {
@@ -476,5 +467,5 @@ bool C_ResConvertContext::WriteSilenceResource(const char* sourcePath, const cha
   PutU16(bytes, 0x00FF);
   C_ResOutputFile out;
   if (out.Create(outputPath)) out.Write(bytes.data(), bytes.size());
-  return CommitOutput(out, outputError);
+  return out.Commit(outputError);
 }

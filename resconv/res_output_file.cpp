@@ -70,6 +70,12 @@ bool C_ResOutputFile::Commit() {
   return ok;
 }
 
+bool C_ResOutputFile::Commit(int* error) {
+  const bool ok = Commit();
+  if (error) *error = ok ? 0 : (m_error ? m_error : ENOENT);
+  return ok;
+}
+
 void C_ResOutputFile::Discard() {
   m_file.Discard();
   m_buffer.clear();

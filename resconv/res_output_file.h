@@ -26,12 +26,13 @@ class C_ResOutputFile {
   // Flushes, closes and moves the file into place; false on any failure
   // (the partial file is removed).
   bool Commit();
+  // The same; *error (when given) gets 0, or for a failure to create,
+  // write or commit the file the system's error number (ENOENT when it gave
+  // none).
+  bool Commit(int* error);
   void Discard();
 
   bool Failed() const { return m_failed; }
-  // The system's error number of the failure that stopped the file (0 when
-  // none, or none was given).
-  int Error() const { return m_error; }
 
  private:
   bool Flush();
