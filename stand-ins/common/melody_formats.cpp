@@ -117,6 +117,9 @@ bool ParseBody(C_Reader* in, S_Melody* melody) {
       e.metaLength = in->U32();
       const uint8_t* data = in->Take(e.metaLength);
       if (!data || !IsKeptMetaType(e.data1) || melody->metaData.size() > UINT32_MAX - e.metaLength) return false;
+      // The writer keeps only tempo events the MIDI model reads as one:
+      // a shorter one would give the song a broken tempo.
+      if (e.data1 == 0x51 && e.metaLength < 3) return false;
       e.metaOffset = static_cast<uint32_t>(melody->metaData.size());
       melody->metaData.insert(melody->metaData.end(), data, data + e.metaLength);
       continue;

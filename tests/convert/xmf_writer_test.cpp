@@ -301,10 +301,13 @@ TEST(XmfWriter, MelodyRecordsReadBackAsWritten) {
     b[at] = value;
     return b;
   };
+  standin::S_Melody shortTempo = melody;
+  shortTempo.events[0].metaLength = 2;
   const struct Case {
     const char* what;
     Bytes bytes;
   } refused[] = {
+      {"a tempo record shorter than a tempo", standin::FormatImf(shortTempo)},
       {"an end-of-track record", patched(42, 0x2F)},
       {"a meta type the writer does not keep", patched(42, 0x7F)},
       {"a meta record running past the end", patched(43, 0xF0)},
