@@ -3,22 +3,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "convert/whole_file.h"
 #include "foundation/cu_path.h"
-#include "platform/input_file.h"
 #include "platform/sibling_file.h"
 
 namespace {
-
-bool ReadWhole(const char* path, std::vector<unsigned char>* bytes) {
-  std::FILE* in = tn::OpenInputStream(path);
-  if (!in) return false;
-  unsigned char buffer[1 << 14];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes->insert(bytes->end(), buffer, buffer + n);
-  const bool ok = !std::ferror(in);
-  std::fclose(in);
-  return ok;
-}
 
 // Opens the header's working file and writes the whole text into it.
 bool PrepareHeader(tn::C_SiblingFile* out, const std::string& headerPath, const std::string& text) {
@@ -30,7 +19,7 @@ bool PrepareHeader(tn::C_SiblingFile* out, const std::string& headerPath, const 
 // when complete, so a failed write never leaves half a header.
 bool WriteHeader(const C_CUString& headerPath, const C_CUString& arrayName, const char* sourcePath) {
   std::vector<unsigned char> bytes;
-  if (!ReadWhole(sourcePath, &bytes)) return false;
+  if (ReadWholeFile(sourcePath, kMaxArrayHeaderSourceBytes, &bytes) != E_WholeRead::kOk) return false;
   tn::C_SiblingFile out;
   return PrepareHeader(&out, headerPath, FormatArrayHeader(arrayName, bytes.data(), bytes.size())) && out.Commit();
 }

@@ -1,8 +1,13 @@
 #pragma once
 // Array header files: the bytes of a binary once more as a C array that a
 // firmware build can include.
+#include <cstddef>
 #include <string>
 #include <vector>
+
+// Far above any chip binary: the limit only keeps a runaway file out of
+// memory when a binary is read to become a header.
+constexpr size_t kMaxArrayHeaderSourceBytes = size_t{1} << 30;
 
 // The array header of a chip binary: "<binary path>.h".
 std::string ArrayHeaderPathForBinary(const char* binaryPath);

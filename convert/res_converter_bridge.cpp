@@ -19,8 +19,6 @@ namespace {
 
 constexpr const char* kConverterCaption = "Resource converter";
 constexpr const char* kHeaderBeside = "the array header of the chip binary is written beside it";
-// Far above any chip binary; the limit only keeps a runaway file out of memory.
-constexpr size_t kMaxBinaryBytes = size_t{1} << 30;
 
 E_ResType TypeOfExtension(const char* path) {
   if (!path) return kResNone;
@@ -80,7 +78,7 @@ int C_ResConverterBridge::ConvertToBinary(const char* resourcePath, const char* 
   const int result = convert(nullptr, resourcePath, staged.c_str(), record);
   if (!result) return result;
   std::vector<uint8_t> bytes;
-  if (ReadWholeFile(staged.c_str(), kMaxBinaryBytes, &bytes) != E_WholeRead::kOk ||
+  if (ReadWholeFile(staged.c_str(), kMaxArrayHeaderSourceBytes, &bytes) != E_WholeRead::kOk ||
       !WriteBinaryWithArrayHeader(binaryPath, bytes))
     return 0;
   outputs.Keep();
