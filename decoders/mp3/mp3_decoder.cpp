@@ -224,6 +224,29 @@ int FrameBytes(int version, int sampleRate, int kbps) {
   return (version == 0 ? 144000 : 72000) * kbps / sampleRate;
 }
 
+// Header, CRC and side information: the bytes before a frame's main data.
+int FrameStartBytes(const S_ParsedHeader& h) {
+  const bool mono = h.mode == 3;
+  const int sideBytes = h.version == 0 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+  return 4 + (h.crcPresent ? 2 : 0) + sideBytes;
+}
+
+// Free format: the largest legal (640 kbit/s) frame of the header's version
+// and rate, and the offset of the next header that repeats the fixed bits of
+// the one at p, after the side information and no farther than that frame
+// (-1 when there is none within left bytes).
+int LargestFreeFormatFrame(const S_ParsedHeader& h) {
+  return FrameBytes(h.version, static_cast<int>(kMp3SampleRates[h.version][h.rateIndex]), 640) + 1;
+}
+
+int FindFreeFormatNext(const uint8_t* p, int left, const S_ParsedHeader& h) {
+  const int largest = LargestFreeFormatFrame(h);
+  const int limit = largest < left - 3 ? largest : left - 3;
+  for (int s = FrameStartBytes(h) + 1; s <= limit; ++s)
+    if (p[s] == 0xFF && p[s + 1] == p[1] && (p[s + 2] & 0xFC) == (p[2] & 0xFC)) return s;
+  return -1;
+}
+
 // ---------------------------------------------------------------------------
 // Side information
 
@@ -1930,6 +1953,13 @@ int GetMp3FrameBytes(const uint8_t* bytes, int length) {
   return FrameBytes(h.version, static_cast<int>(kMp3SampleRates[h.version][h.rateIndex]), kbps) + h.padding;
 }
 
+int MeasureMp3FreeFormat(const uint8_t* bytes, int length) {
+  S_ParsedHeader h;
+  if (!bytes || length < 4 || !ParseHeader(bytes, &h) || h.layer != 3 || h.bitrateIndex != 0) return 0;
+  const int size = FindFreeFormatNext(bytes, length, h) - h.padding;
+  return size > FrameStartBytes(h) ? size : 0;
+}
+
 void GetMp3FrameInfo(const S_Mp3Decoder* d, S_Mp3FrameInfo* info) {
   if (!info) return;
   std::memset(info, 0, sizeof(*info));
@@ -1955,9 +1985,9 @@ int DecodeMp3Frame(S_Mp3Decoder* d, const uint8_t** input, int* bytesLeft, int16
   const int channels = h.mode == 3 ? 1 : 2;
   const int sampleRate = static_cast<int>(kMp3SampleRates[h.version][h.rateIndex]);
   const int granules = h.version == 0 ? 2 : 1;
-  const int sideBytes = h.version == 0 ? (channels == 1 ? 17 : 32) : (channels == 1 ? 9 : 17);
   const int headBytes = 4 + (h.crcPresent ? 2 : 0);
-  const int need = headBytes + sideBytes;
+  const int need = FrameStartBytes(h);
+  const int sideBytes = need - headBytes;
   const size_t outValues = static_cast<size_t>(granules) * 576 * static_cast<size_t>(channels);
   if (left < need) {
     std::memset(output, 0, outValues * sizeof(int16_t));
@@ -1976,19 +2006,10 @@ int DecodeMp3Frame(S_Mp3Decoder* d, const uint8_t** input, int* bytesLeft, int16
     bitRate = static_cast<int>(static_cast<int64_t>(left) * 8 * sampleRate / (granules * 576));
   } else {
     if (!d->freeFormat) {
-      // Measure: the next header that repeats this one's fixed bits, no
-      // farther than the largest legal (640 kbit/s) frame.
-      const int maxFrame = FrameBytes(h.version, sampleRate, 640) + 1;
-      const int limit = maxFrame < left - 3 ? maxFrame : left - 3;
-      int found = -1;
-      for (int s = need + 1; s <= limit; ++s) {
-        if (p[s] == 0xFF && p[s + 1] == p[1] && (p[s + 2] & 0xFC) == (p[2] & 0xFC)) {
-          found = s;
-          break;
-        }
-      }
+      // Measure against the next header.
+      const int found = FindFreeFormatNext(p, left, h);
       if (found < 0) {
-        if (left - 3 >= maxFrame) return kMp3ErrHeader;
+        if (left - 3 >= LargestFreeFormatFrame(h)) return kMp3ErrHeader;
         std::memset(output, 0, outValues * sizeof(int16_t));
         return kMp3ErrFreeFormat;
       }

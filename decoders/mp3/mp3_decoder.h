@@ -87,6 +87,12 @@ int FindMp3FrameSync(const uint8_t* bytes, int length);
 // included), or 0 for free format or an invalid header.
 int GetMp3FrameBytes(const uint8_t* bytes, int length);
 
+// Length in bytes of the free-format layer III frame whose header is at
+// bytes, without its padding, measured as DecodeMp3Frame measures it (to
+// the next header that repeats its fixed bits); 0 for other headers or when
+// no such header is within reach.
+int MeasureMp3FreeFormat(const uint8_t* bytes, int length);
+
 void GetMp3FrameInfo(const S_Mp3Decoder* decoder, S_Mp3FrameInfo* info);
 
 // Decodes the frame whose header is at *input. Advances *input and

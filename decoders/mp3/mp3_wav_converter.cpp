@@ -62,20 +62,6 @@ bool TagFollows(const uint8_t* n) {
   return std::memcmp(n, "TAG", 3) == 0 || std::memcmp(n, "ID3", 3) == 0 || std::memcmp(n, "APET", 4) == 0;
 }
 
-bool IsFreeFormatHeader(const uint8_t* p) {
-  return p[0] == 0xFF && (p[1] & 0xE6) == 0xE2 && (p[2] >> 4) == 0 && ((p[2] >> 2) & 3) != 3;
-}
-
-// Size of an unpadded free-format frame at p: the distance to the next
-// header that repeats its fixed bits, less its padding; 0 when none is near.
-int MeasureFreeFormat(const uint8_t* p, int left) {
-  const int limit = left - 3 < kMp3MaxFrameBytes + 1 ? left - 3 : kMp3MaxFrameBytes + 1;
-  for (int s = 4 + 9; s < limit; ++s)
-    if (p[s] == 0xFF && p[s + 1] == p[1] && (p[s + 2] & 0xFC) == (p[2] & 0xFC)) return s - ((p[2] >> 1) & 1);
-  return 0;
-}
-
-
 }  // namespace
 
 C_Mp3WavConverter::C_Mp3WavConverter() { std::memset(m_output, 0, sizeof m_output); }
@@ -118,7 +104,7 @@ bool C_Mp3WavConverter::ConfirmRun() const {
   // header that merely repeats its bytes, so five of them are asked for.
   const uint8_t* p = m_input.Data();
   const int left = static_cast<int>(m_input.Available());
-  const int freeSize = IsFreeFormatHeader(p) ? MeasureFreeFormat(p, left) : 0;
+  const int freeSize = MeasureMp3FreeFormat(p, left);
   const int need = freeSize ? 5 : 3;
   int at = 0;
   for (int frames = 1;; ++frames) {

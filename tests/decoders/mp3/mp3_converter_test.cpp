@@ -273,6 +273,51 @@ TEST(Mp3Converter, StreamStartsTakeRunsTagsAndTheFileStart) {
   }
 }
 
+// A free-format stream after junk is measured for its run of frames as the
+// decoder measures it: from the end of the side information on. Here the
+// first frame's side information holds a repeat of its header (in the
+// fields of an empty last granule), which a search from the side
+// information's start would take for the next frame.
+TEST(Mp3Converter, FreeFormatRunAfterJunkIsMeasuredPastTheSideInformation) {
+  TN_REQUIRE_TOOL("lame");
+  Fixture f;
+  ASSERT_TRUE(f.Make(Signal::kMusic, 44100, 2, "--freeformat -b 320 -m s -t", 0.5));
+  const int first = FindMp3FrameSync(f.bytes.data(), static_cast<int>(f.bytes.size()));
+  ASSERT_GE(first, 0);
+  Bytes stream(f.bytes.begin() + first, f.bytes.end());
+  ASSERT_EQ(stream[1], 0xFB);  // MPEG-1 layer III without CRC
+  ASSERT_EQ(stream[2] >> 4, 0);  // free format
+  ASSERT_NE(stream[3] >> 6, 3);  // two channels: 32 bytes of side information
+  uint8_t* side = stream.data() + 4;
+  auto put = [side](int bit, int width, uint32_t v) {
+    for (int i = 0; i < width; ++i) {
+      const int b = bit + i;
+      const uint8_t mask = static_cast<uint8_t>(0x80 >> (b & 7));
+      side[b / 8] = static_cast<uint8_t>(((v >> (width - 1 - i)) & 1) ? side[b / 8] | mask : side[b / 8] & ~mask);
+    }
+  };
+  // Granule 1, channel 1 (from bit 197): no bits, no big values, no scale
+  // factor bits, long blocks; its table and region fields then say nothing.
+  put(197, 12, 0);
+  put(209, 9, 0);
+  put(226, 4, 0);
+  put(230, 1, 0);
+  side[29] = 0xFF;
+  side[30] = stream[1];
+  side[31] = static_cast<uint8_t>(stream[2] & 0xFC);
+  Write(f.dir.file("head.mp3"), stream);
+  const S_Wav head = Decode(f.dir.file("head.mp3"), f.dir.file("head.wav"));
+  ASSERT_TRUE(head.ok);
+  ASSERT_FALSE(head.samples.empty());
+  Bytes junk(100, 0x11);
+  junk.insert(junk.end(), stream.begin(), stream.end());
+  Write(f.dir.file("junk.mp3"), junk);
+  const S_Wav w = Decode(f.dir.file("junk.mp3"), f.dir.file("junk.wav"));
+  ASSERT_TRUE(w.ok);
+  ASSERT_EQ(w.samples.size(), head.samples.size());
+  EXPECT_TRUE(w.samples == head.samples);
+}
+
 TEST(Mp3Converter, NeverWritesOverItsInput) {
   TN_REQUIRE_TOOL("lame");
   Fixture f;
