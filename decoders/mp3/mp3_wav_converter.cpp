@@ -17,24 +17,23 @@ namespace {
 // that a free-format frame can always be measured against the next header.
 constexpr size_t kRefillBelow = 2 * static_cast<size_t>(kMp3MaxFrameBytes) + 8;
 
-// The name of the container a file starts as, for the message that refuses it.
-const char* ForeignContainer(const char magic[4]) {
+// The name of the container a file starts as (its first n bytes at b), for
+// the message that refuses it.
+const char* ForeignContainer(const uint8_t* b, size_t n) {
   static const struct {
     char magic[5];
     const char* name;
   } kKinds[] = {{"RIFF", "RIFF"}, {"RIFX", "RIFF"}, {"OggS", "Ogg"}, {"fLaC", "FLAC"},
                 {"FORM", "IFF"},  {"MThd", "MIDI"}, {"\x30\x26\xB2\x75", "ASF"}};
+  if (n < 4) return nullptr;
   for (const auto& k : kKinds)
-    if (std::memcmp(magic, k.magic, 4) == 0) return k.name;
+    if (std::memcmp(b, k.magic, 4) == 0) return k.name;
   return nullptr;
 }
 
 // A RIFF WAVE file whose format record names anything but MPEG audio
 // holds samples, not frames, whatever sync patterns they make.
-bool IsWaveOfOtherFormat(std::FILE* source) {
-  uint8_t b[4096];
-  const size_t n = std::fread(b, 1, sizeof b, source);
-  std::fseek(source, 0, SEEK_SET);
+bool IsWaveOfOtherFormat(const uint8_t* b, size_t n) {
   if (n < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0) return false;
   for (size_t at = 12; at + 10 <= n;) {
     const uint32_t size = b[at + 4] | b[at + 5] << 8 | b[at + 6] << 16 | static_cast<uint32_t>(b[at + 7]) << 24;
@@ -214,8 +213,9 @@ int C_Mp3WavConverter::Convert(const char* sourcePath, const char* destinationPa
     fileLength = std::ftell(source);
     std::fseek(source, 0, SEEK_SET);
   }
-  char magic[4] = {};
-  if (ok && std::fread(magic, 1, sizeof magic, source) != sizeof magic) std::memset(magic, 0, sizeof magic);
+  // The file's first bytes, read once for the checks that refuse other containers.
+  uint8_t head[4096];
+  const size_t headBytes = ok ? std::fread(head, 1, sizeof head, source) : 0;
   std::fseek(source, 0, SEEK_SET);
   bool began = false;
   if (ok) {
@@ -225,7 +225,7 @@ int C_Mp3WavConverter::Convert(const char* sourcePath, const char* destinationPa
     ok = OpenStream(source) != 0;
   }
   bool anyFrame = false;
-  const bool sampleWave = ok && IsWaveOfOtherFormat(source);  // refused below, as a file without frames
+  const bool sampleWave = ok && IsWaveOfOtherFormat(head, headBytes);  // refused below, as a file without frames
   int64_t limit = 0;
   int64_t valuesLeft = 0;
   int lastPercent = 0;
@@ -287,7 +287,7 @@ int C_Mp3WavConverter::Convert(const char* sourcePath, const char* destinationPa
   // A stream without any decodable frame is no WAV file.
   if (ok && (!anyFrame || sampleWave)) {
     ok = false;
-    if (const char* kind = ForeignContainer(magic)) {
+    if (const char* kind = ForeignContainer(head, headBytes)) {
       const std::string text = std::string(sourcePath) + ": not an MP3 file (a " + kind +
                                " file without a run of MPEG audio frames)";
       tn::ShowMessage("MP3 to WAV", text.c_str(), tn::kMbOk | tn::kMbIconError);
