@@ -298,15 +298,6 @@ void ResetState(S_WmaCoreDecoder* d) {
   ClearOutput(d);
 }
 
-uint32_t Gcd(uint32_t a, uint32_t b) {
-  while (b) {
-    uint32_t t = a % b;
-    a = b;
-    b = t;
-  }
-  return a;
-}
-
 // The output stages: synthesis length, rate converter, range control, PCM.
 int32_t SetupOutput(S_WmaCoreDecoder* d, const S_WmaOutputFormat* out, const S_WmaDecodeOptions* opt) {
   // A doubled decode rate needs no synthesis of its own: the converter
@@ -315,11 +306,9 @@ int32_t SetupOutput(S_WmaCoreDecoder* d, const S_WmaOutputFormat* out, const S_W
   d->out_rate = out->sample_rate;
   d->out_bits = out->bits_per_sample;
   d->out_bytes = out->bytes_per_sample;
-  // Output rate over the synthesis rate (the stream's, or half of it).
-  uint32_t up = out->sample_rate << d->synth_shift, down = d->p.sample_rate;
-  const uint32_t g = Gcd(up, down);
-  up /= g;
-  down /= g;
+  // Output rate over the synthesis rate (the stream's, or half of it); the
+  // converter reduces the ratio itself.
+  const uint32_t up = out->sample_rate << d->synth_shift, down = d->p.sample_rate;
   // Half-rate synthesis puts sample m at the stream's sample 2m + 1/2: the
   // converter takes that quarter of its own sample back.
   d->resample = half || up != down;
