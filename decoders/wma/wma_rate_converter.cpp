@@ -129,10 +129,6 @@ TN_WMA_HOT void C_WmaRateConverter::Run(float* const* out, uint32_t n) {
   }
 }
 
-namespace {
-
-}  // namespace
-
 bool C_WmaRateConverter::Init(uint32_t up, uint32_t down, double offset, int channels, uint32_t max_push) {
   if (up == 0 || down == 0 || channels < 1 || channels > kMaxChannels || !(offset <= 0 && offset > -1) ||
       max_push == 0 || max_push > (1u << 20))
@@ -146,7 +142,6 @@ bool C_WmaRateConverter::Init(uint32_t up, uint32_t down, double offset, int cha
   down_ = down;
   step_whole_ = down / up;
   step_part_ = down % up;
-  offset_ = offset;
   channels_ = channels;
 
   const double lower = std::min(1.0, static_cast<double>(up) / down);  // lower Nyquist over the input's

@@ -43,7 +43,6 @@ class C_WmaRateConverter {
 
   uint32_t up_ = 1, down_ = 1;
   uint32_t step_whole_ = 1, step_part_ = 0;  // down = whole x up + part
-  double offset_ = 0;
   int channels_ = 0;
   int taps_ = 0;  // a multiple of 8
   bool interpolated_ = false;
