@@ -196,18 +196,21 @@ void C_WmaRateConverter::Reset() {
   finished_ = false;
 }
 
-bool C_WmaRateConverter::Push(const float* const* in, uint32_t n) {
-  if (finished_ || channels_ == 0) return false;
+bool C_WmaRateConverter::MakeRoom(uint32_t n) {
   // Input that no output needs any more goes.
-  int64_t keep = in_pos_ - taps_ / 2 + 1 - start_;
-  keep = std::clamp<int64_t>(keep, 0, fill_);
-  if (keep > 0) {
+  int64_t drop = in_pos_ - taps_ / 2 + 1 - start_;
+  drop = std::clamp<int64_t>(drop, 0, fill_);
+  if (drop > 0) {
     for (int c = 0; c < channels_; ++c)
-      std::memmove(history_[c].data(), history_[c].data() + keep, (fill_ - keep) * sizeof(float));
-    start_ += keep;
-    fill_ -= static_cast<uint32_t>(keep);
+      std::memmove(history_[c].data(), history_[c].data() + drop, (fill_ - drop) * sizeof(float));
+    start_ += drop;
+    fill_ -= static_cast<uint32_t>(drop);
   }
-  if (n > capacity_ - fill_) return false;
+  return n <= capacity_ - fill_;
+}
+
+bool C_WmaRateConverter::Push(const float* const* in, uint32_t n) {
+  if (finished_ || channels_ == 0 || !MakeRoom(n)) return false;
   for (int c = 0; c < channels_; ++c) std::memcpy(history_[c].data() + fill_, in[c], n * sizeof(float));
   fill_ += n;
   pushed_ += n;
@@ -216,12 +219,13 @@ bool C_WmaRateConverter::Push(const float* const* in, uint32_t n) {
 
 void C_WmaRateConverter::Finish() {
   if (finished_ || channels_ == 0) return;
+  // Silence after the last sample, written in place; it fits once the
+  // waiting output is pulled: the capacity keeps room for it.
   const uint32_t pad = static_cast<uint32_t>(taps_ / 2) + step_whole_ + 2;
-  std::vector<float> zeros(pad, 0.0f);
-  const float* z[kMaxChannels] = {zeros.data(), zeros.data()};
-  const uint64_t pushed = pushed_;
-  Push(z, pad);  // fits once the waiting output is pulled: the capacity keeps room for it
-  pushed_ = pushed;
+  if (MakeRoom(pad)) {
+    for (int c = 0; c < channels_; ++c) std::fill_n(history_[c].data() + fill_, pad, 0.0f);
+    fill_ += pad;
+  }
   limit_ = (pushed_ * up_ * 2 + down_) / (2ull * down_);
   finished_ = true;
 }

@@ -40,6 +40,9 @@ class C_WmaRateConverter {
 
  private:
   void Run(float* const* out, uint32_t n);
+  // Drops the input no output needs any more; false when n more samples
+  // per channel still do not fit.
+  bool MakeRoom(uint32_t n);
 
   uint32_t up_ = 1, down_ = 1;
   uint32_t step_whole_ = 1, step_part_ = 0;  // down = whole x up + part
