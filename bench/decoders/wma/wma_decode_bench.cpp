@@ -125,8 +125,9 @@ bool DecodeAtRate(const std::string& wma, const std::string& out, uint16_t flags
   std::vector<uint8_t> buffer(8192);
   const uint32_t frame = ok ? format.channels * format.bytes_per_sample : 1;
   int rc = 0;
-  while (ok && (rc = tn_wma::WmaReaderDecode(ctx, &rate)) == 0) {
-    for (uint32_t frames = rate; frames > 0;) {
+  uint32_t ready = 0;
+  while (ok && (rc = tn_wma::WmaReaderDecode(ctx, &ready)) == 0) {
+    for (uint32_t frames = ready; frames > 0;) {
       const uint32_t got = tn_wma::WmaReaderGetPcm(ctx, buffer.data(), nullptr, 8192, frames, nullptr);
       if (got == 0) break;
       ok = std::fwrite(buffer.data(), frame, got, pcm) == got;
