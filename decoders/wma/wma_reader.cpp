@@ -311,7 +311,9 @@ int WmaReaderInit(S_WmaDecoderContext* ctx, uint16_t flags, uint16_t drc, int sk
     opt.flags |= 0x0002;
     o.sample_rate /= 2;
   } else if (flags & kWmaOptDoubleRate) {
-    o.sample_rate *= 2;
+    // Saturated, so a huge rate stays huge (and is refused) instead of
+    // wrapping round to one the checks would take.
+    o.sample_rate = o.sample_rate > UINT32_MAX / 2 ? UINT32_MAX : o.sample_rate * 2;
   }
   if (flags & kWmaOptNominalRate) {
     if (o.sample_rate % 44100 == 0) o.sample_rate = 44100;

@@ -121,6 +121,7 @@ TEST(WmaOutputRate, OptionsKeepingTheFormatChangeNothingAndOthersAreRefused) {
       {"more than 6 times the rate", 0x0004, 264601, 0, -1},
       {"less than a quarter of the rate", 0x0004, 11024, 0, -1},
       {"a quarter of the half rate", 0x0014, 5512, 0, -1},
+      {"a doubled rate past 32 bits", 0x0024, 0x80000000u + 22050, 0, -1},
       {"32-bit samples in 4 bytes", 0, 0, 32, -1},
   };
   for (const S_Refused& c : refused) {
