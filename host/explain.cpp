@@ -10,6 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/byte_reader.h"
+#include "audio/riff_file.h"
+#include "audio/wav_file.h"
 #include "platform/input_file.h"
 
 namespace host {
@@ -47,7 +50,7 @@ Bytes ReadAt(int fd, off_t offset, size_t count) {
 }
 
 Bytes ReadHead(const std::string& path, size_t count) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = tn::OpenInputFile(path.c_str());
   if (fd < 0) return {};
   Bytes bytes = ReadAt(fd, 0, count);
   close(fd);
@@ -57,11 +60,6 @@ Bytes ReadHead(const std::string& path, size_t count) {
 bool StartsWith(const Bytes& b, const char* text, size_t at = 0) {
   const size_t n = std::strlen(text);
   return b.size() >= at + n && std::memcmp(b.data() + at, text, n) == 0;
-}
-
-uint32_t Le16(const Bytes& b, size_t at) { return b[at] | (b[at + 1] << 8); }
-uint32_t Le32(const Bytes& b, size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
 bool LooksLikeMp3(const Bytes& b) {
@@ -92,35 +90,28 @@ std::string KnownKind(const Bytes& b) {
   return {};
 }
 
-// A WAV file's format tag; for an extensible header, the tag of its
-// sub-format and *extensible set. False when no fmt chunk is found.
+// A WAV file's format tag, from the first "fmt " chunk that the WAV
+// reader's own RIFF chunk list finds; for an extensible header, the tag of
+// its sub-format and *extensible set. False when there is none.
 bool ReadWavFormatTag(const std::string& path, uint32_t* tag, bool* extensible) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  bool found = false;
-  off_t at = 12;
-  for (int chunk = 0; chunk < 256 && !found; ++chunk) {
-    const Bytes header = ReadAt(fd, at, 8);
-    if (header.size() < 8) break;
-    const uint32_t size = Le32(header, 4);
-    if (StartsWith(header, "fmt ")) {
-      const Bytes fmt = ReadAt(fd, at + 8, size < 40 ? size : 40);
-      if (fmt.size() < 2) break;
-      *tag = Le16(fmt, 0);
-      *extensible = *tag == 0xFFFE && fmt.size() >= 26;
-      if (*extensible) *tag = Le16(fmt, 24);
-      found = true;
-    }
-    at += 8 + static_cast<off_t>(size) + (size & 1);
-  }
-  close(fd);
-  return found;
+  C_RiffFile riff;
+  if (!riff.Open(path.c_str(), "WAVE")) return false;
+  C_RiffChunk* fmt = riff.Chunks().Find("fmt ");
+  const uint8_t* payload = fmt ? fmt->Payload() : nullptr;
+  if (!payload || fmt->GetSize() < 2) return false;
+  C_ByteReader in(payload, fmt->GetSize());
+  *tag = in.U16();
+  *extensible = *tag == C_WavFile::kTagExtensible && in.Skip(22) && in.Has(2);
+  if (*extensible) *tag = in.U16();
+  return true;
 }
 
 // The encodings the WAV reader takes, named as in the message.
 constexpr const char* kSupportedWav = "PCM (1), Microsoft ADPCM (2) or IMA ADPCM (17)";
 
-bool WavTagSupported(uint32_t tag) { return tag == 1 || tag == 2 || tag == 17; }
+bool WavTagSupported(uint32_t tag) {
+  return tag == C_WavFile::kTagPcm || tag == C_WavFile::kTagMsAdpcm || tag == C_WavFile::kTagImaAdpcm;
+}
 
 std::string WavTagName(uint32_t tag) {
   struct S_Name {
