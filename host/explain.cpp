@@ -109,7 +109,9 @@ bool ReadWavFormatTag(const std::string& path, uint32_t* tag, bool* extensible) 
 // The encodings the WAV reader takes, named as in the message.
 constexpr const char* kSupportedWav = "PCM (1), Microsoft ADPCM (2) or IMA ADPCM (17)";
 
-bool WavTagSupported(uint32_t tag) {
+// An extensible header is taken for PCM only.
+bool WavTagSupported(uint32_t tag, bool extensible) {
+  if (extensible) return tag == C_WavFile::kTagPcm;
   return tag == C_WavFile::kTagPcm || tag == C_WavFile::kTagMsAdpcm || tag == C_WavFile::kTagImaAdpcm;
 }
 
@@ -139,7 +141,7 @@ std::string ExplainSound(const std::string& path, int (*checkSound)(const char*)
     if (!ReadWavFormatTag(path, &tag, &extensible)) {
       return path + ": the WAV file has no format chunk; it is damaged or incomplete";
     }
-    if (!WavTagSupported(tag)) {
+    if (!WavTagSupported(tag, extensible)) {
       return path + ": WAV encoding " + WavTagName(tag) + (extensible ? " in an extensible header" : "") +
              " is not supported; use " + kSupportedWav + ", for example: sox " + path +
              " -b 16 -e signed-integer OUT.wav";

@@ -132,8 +132,8 @@ class HostReasons : public testing::Test {
       const char* file;
       uint16_t tag;
       bool extensible;
-    } wavs[] = {{"float.wav", 3, false}, {"alaw.wav", 6, false}, {"mulaw.wav", 7, false},
-                {"gsm.wav", 49, false},  {"xfloat.wav", 3, true}};
+    } wavs[] = {{"float.wav", 3, false}, {"alaw.wav", 6, false},  {"mulaw.wav", 7, false},
+                {"gsm.wav", 49, false},  {"xfloat.wav", 3, true}, {"xadpcm.wav", 2, true}};
     for (const auto& w : wavs) ASSERT_TRUE(tn_test::WriteFileBytes(d + "/" + w.file, WavWithTag(w.tag, w.extensible)));
   }
   static void TearDownTestSuite() {
@@ -299,7 +299,8 @@ TEST_F(HostReasons, UnsupportedWavEncodingsAreNamed) {
                {"alaw.wav", "A-law (6)"},
                {"mulaw.wav", "\xC2\xB5-law (7)"},
                {"gsm.wav", "GSM (49)"},
-               {"xfloat.wav", "float (3) in an extensible header"}};
+               {"xfloat.wav", "float (3) in an extensible header"},
+               {"xadpcm.wav", "Microsoft ADPCM (2) in an extensible header"}};
   tn_test::TempDir out;
   for (const auto& c : cases) {
     std::string text;
