@@ -3,15 +3,16 @@
 // this header, in exactly one of its source files; the libraries the
 // program loads allocate through them too. Every allocation asks the
 // includer's ReplacedAllocate (null: out of memory) and every release goes
-// to free. A sanitizer build keeps the sanitizer's operators: test for
+// to free. A build with AddressSanitizer or ThreadSanitizer keeps the
+// sanitizer's operators (they would clash at the link): test for
 // TN_NEW_IS_REPLACED.
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TN_NEW_IS_SANITIZERS 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define TN_NEW_IS_SANITIZERS 1
 #endif
 #endif
