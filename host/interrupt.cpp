@@ -126,11 +126,13 @@ void SuperviseCall(int argc, char** argv) {
   for (int sig : kStopSignals) {
     if (!Ignored(sig)) sigaddset(&wait, sig);
   }
+  // Held from before the private folder exists, so that no signal can end
+  // the host between its making and the wait.
+  sigprocmask(SIG_BLOCK, &wait, &old);
   const std::map<std::string, S_Folder> folders = WatchFolders(argc, argv);
   std::string privateTmp;
   if (!tn::CreateTempDirectory("tonalis-host-", &privateTmp)) privateTmp.clear();
 
-  sigprocmask(SIG_BLOCK, &wait, &old);
   const pid_t parent = getpid();
   const pid_t child = privateTmp.empty() ? -1 : fork();
   if (child == 0) {
