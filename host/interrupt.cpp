@@ -52,13 +52,19 @@ std::set<std::string> ListFolder(const std::string& folder) {
 }
 
 // The folders of every argument after the command that may be a path
-// (neither an option nor a number), with what they hold now.
+// (neither an option nor a number; after "--" any word), with what they
+// hold now.
 std::map<std::string, S_Folder> WatchFolders(int argc, char** argv) {
   std::map<std::string, S_Folder> folders;
   bool command = true;
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (!*arg || arg[0] == '-' || IsNumber(arg)) continue;
+    if (!command && !optionsEnded && std::strcmp(arg, "--") == 0) {
+      optionsEnded = true;
+      continue;
+    }
+    if (!*arg || (!optionsEnded && arg[0] == '-' && arg[1]) || IsNumber(arg)) continue;
     if (command) {
       command = false;
       continue;

@@ -127,6 +127,7 @@ class C_Stage {
   }
 
   std::vector<std::string> args;
+  std::string cwd;  // where the host runs, when not here
   rlim_t fileSizeLimit = 0;
   // Called with the host's process id before it starts, and while it runs.
   std::function<void(pid_t)> beforeStart, whileRunning;
@@ -160,6 +161,7 @@ S_Outcome RunHost(const C_Stage& stage) {
     // The host starts only once the scenario has seen its process id.
     char go;
     if (read(gate[0], &go, 1) != 1) _exit(126);
+    if (!stage.cwd.empty() && chdir(stage.cwd.c_str()) != 0) _exit(126);
     dup2(log, 1);
     dup2(log, 2);
     if (limit) {
@@ -408,6 +410,15 @@ const S_Scenario kScenarios[] = {
        s.args = {"wav-to-apm-with-resample", s.Path("long.wav"), s.Path("out.apm"), s.Path("out.bin"), "48000"};
      },
      128 + SIGINT, "error: stopped by Interrupt", Names{"long.wav"}, nullptr},
+    {"IntWithPathsAfterTheEndOfOptions", nullptr,
+     [](C_Stage& s) {
+       s.Wav("-long.wav", 600);
+       const std::string folder = s.Folder();
+       s.cwd = folder;
+       s.whileRunning = SignalWhen(SIGINT, [folder] { return List(folder).size() > 1; });
+       s.args = {"wav-to-apm-with-resample", "--", "-long.wav", "-out.apm", "-out.bin", "48000"};
+     },
+     128 + SIGINT, "error: stopped by Interrupt", Names{"-long.wav"}, nullptr},
     {"ReplacedOutputKeepsItsMode", nullptr,
      [](C_Stage& s) {
        s.Mp3("in.mp3");
