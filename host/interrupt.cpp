@@ -1,6 +1,7 @@
 #include "host/interrupt.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -25,9 +26,12 @@ namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// A folder that holds a path argument: what was in it before the call, and
-// the names the call may create there.
+// A folder that holds a path argument, held open from before the call, so
+// that what is removed afterwards lies in the folder that was listed even
+// when its path names another one by then; what was in it before the call,
+// and the names the call may create there.
 struct S_Folder {
+  int fd = -1;
   std::set<std::string> before;
   std::set<std::string> named;     // the arguments' own names
   std::vector<std::string> titles;  // their names without the extension
@@ -42,18 +46,22 @@ bool IsNumber(const char* text) {
   return true;
 }
 
-std::set<std::string> ListFolder(const std::string& folder) {
+std::set<std::string> ListFolder(int folder) {
   std::set<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
+  const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return names;
+  if (DIR* dir = fdopendir(fd)) {
     while (const dirent* e = readdir(dir)) names.insert(e->d_name);
     closedir(dir);
+  } else {
+    close(fd);
   }
   return names;
 }
 
 // The folders of every argument after the command that may be a path
 // (neither an option nor a number; after "--" any word), with what they
-// hold now.
+// hold now. A folder that cannot be opened and listed is left alone.
 std::map<std::string, S_Folder> WatchFolders(int argc, char** argv) {
   std::map<std::string, S_Folder> folders;
   bool command = true;
@@ -76,7 +84,10 @@ std::map<std::string, S_Folder> WatchFolders(int argc, char** argv) {
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty() || name == "." || name == "..") continue;
     auto [it, added] = folders.try_emplace(folder);
-    if (added) it->second.before = ListFolder(folder);
+    if (added) {
+      it->second.fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      it->second.before = ListFolder(it->second.fd);
+    }
     it->second.named.insert(name);
     const size_t dot = name.rfind('.');
     it->second.titles.push_back(dot == std::string::npos || dot == 0 ? name : name.substr(0, dot));
@@ -100,12 +111,20 @@ bool MayHaveMade(const S_Folder& folder, const std::string& name, pid_t child) {
 // the user's files.
 void RemoveWhatTheCallMade(const std::map<std::string, S_Folder>& folders, pid_t child) {
   for (const auto& [path, folder] : folders) {
-    for (const std::string& name : ListFolder(path)) {
+    if (folder.fd < 0) continue;
+    for (const std::string& name : ListFolder(folder.fd)) {
       if (!MayHaveMade(folder, name, child)) continue;
-      const std::string file = (path.back() == '/' || path.back() == '\\' ? path : path + "/") + name;
       struct stat st {};
-      if (lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) unlink(file.c_str());
+      if (fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+          st.st_uid == geteuid())
+        unlinkat(folder.fd, name.c_str(), 0);
     }
+  }
+}
+
+void CloseFolders(const std::map<std::string, S_Folder>& folders) {
+  for (const auto& [path, folder] : folders) {
+    if (folder.fd >= 0) close(folder.fd);
   }
 }
 
@@ -145,12 +164,14 @@ void SuperviseCall(int argc, char** argv) {
     // The child dies with the parent, even when the parent is killed hard.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(128 + SIGKILL);
+    CloseFolders(folders);
     setenv("TMPDIR", privateTmp.c_str(), 1);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     return;
   }
   if (child < 0) {
     // Unguarded: the call runs here, with the temporary folder it was given.
+    CloseFolders(folders);
     tn::RemoveFolderTree(privateTmp);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     return;

@@ -18,9 +18,9 @@
 //   path arguments: the libraries' sibling working files, which carry the
 //   child's process id (tn::IsSiblingWorkName), and the outputs and named
 //   working files the call created there (those whose names begin with the
-//   title of a path argument). The parent lists these folders before the
-//   call, and removes only regular files of this user that were not there
-//   before.
+//   title of a path argument). The parent opens and lists these folders
+//   before the call, and removes, in the folders it opened, only regular
+//   files of this user that were not there before.
 //
 // SIGXFSZ is ignored in both, so a write past the file-size limit fails with
 // EFBIG and the call's own error paths clean up. A signal that was ignored

@@ -419,6 +419,29 @@ const S_Scenario kScenarios[] = {
        s.args = {"wav-to-apm-with-resample", "--", "-long.wav", "-out.apm", "-out.bin", "48000"};
      },
      128 + SIGINT, "error: stopped by Interrupt", Names{"-long.wav"}, nullptr},
+    {"IntAfterTheOutputFolderWasSwapped", nullptr,
+     [](C_Stage& s) {
+       s.Wav("long.wav", 600);
+       ASSERT_EQ(mkdir(s.Path("a").c_str(), 0700), 0);
+       ASSERT_EQ(mkdir(s.Path("b").c_str(), 0700), 0);
+       s.Link("out", "a");
+       const std::string folder = s.Folder();
+       // Once the call writes in a, the path leads to b, where a file of the
+       // user's own has come since the call began.
+       s.whileRunning = SignalWhen(SIGINT, [folder] {
+         if (List(folder + "/a").empty()) return false;
+         tn_test::WriteFileBytes(folder + "/b/out_notes.txt", {'m', 'i', 'n', 'e', '\n'});
+         return symlink("b", (folder + "/next").c_str()) == 0 &&
+                rename((folder + "/next").c_str(), (folder + "/out").c_str()) == 0;
+       });
+       s.args = {"wav-to-apm-with-resample", s.Path("long.wav"), s.Path("out/out.apm"), s.Path("out/out.bin"),
+                 "48000"};
+     },
+     128 + SIGINT, "error: stopped by Interrupt", Names{"long.wav", "a", "b", "out"},
+     [](const C_Stage& s, const S_Outcome&) {
+       EXPECT_EQ(List(s.Path("a")), Names{});
+       EXPECT_EQ(List(s.Path("b")), Names{"out_notes.txt"});
+     }},
     {"ReplacedOutputKeepsItsMode", nullptr,
      [](C_Stage& s) {
        s.Mp3("in.mp3");
