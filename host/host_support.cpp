@@ -112,7 +112,9 @@ bool CheckOutputs(const std::vector<std::string>& inputs, const std::vector<std:
 
 C_OutputGuard::C_OutputGuard(const std::vector<std::string>& outputs) {
   for (const auto& o : outputs) {
-    if (access(o.c_str(), F_OK) != 0) m_created.push_back(o);
+    // A link is there before the call, even one that leads nowhere.
+    struct stat st {};
+    if (lstat(o.c_str(), &st) != 0) m_created.push_back(o);
   }
 }
 

@@ -218,6 +218,10 @@ TEST_F(HostReasons, EachCaseExitsPrintsAndLeavesWhatItShould) {
        "error: {D}/hello.wav: is a WAV file, not an MP3 file\n"},
       {"text where MIDI belongs", "mid-to-imf {D}/notes.txt {O}/m.imf", 2, "",
        "error: {D}/notes.txt: not a Standard MIDI file (no MThd header)\n"},
+      {"a failed call leaves a link at its output", "mp3-to-wav {D}/notes.txt {O}/o.wav", 2, "",
+       "error: {D}/notes.txt: not an MP3 file (no ID3 tag or MPEG audio frame at its start)\n", {}, {}, false,
+       [](const std::string& o) { fs::create_symlink(o + "/none", o + "/o.wav"); },
+       [](const std::string& o) { EXPECT_TRUE(fs::is_symlink(o + "/o.wav")); }},
       {"mdm-to-wav goes by the extension", "mdm-to-wav {D}/good.apm {O}/o.wav", 2, "",
        "error: {D}/good.apm: the resource is told by its extension; name it .mdm or .rbf\n"},
       // Sonbay: an output failure is named as such, and a reason once.
