@@ -4,6 +4,10 @@
 
 namespace host {
 
+const char* LibraryFileName(E_Library library) {
+  return library == E_Library::kTonalis ? TN_TONALIS_LIBRARY : TN_SONBAY_LIBRARY;
+}
+
 std::string CommandName(const std::string& exportName) {
   std::string name = exportName;
   if (name.rfind("Convert", 0) == 0 && name.size() > 7) name = name.substr(7);

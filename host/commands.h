@@ -88,6 +88,9 @@ struct S_Command {
   bool printsEvents = false;
 };
 
+// The library's file name: libTonalis.so.1 (its SONAME) or libSonbay.so.
+const char* LibraryFileName(E_Library library);
+
 // The command name of an export: drop a leading "Convert", split at word
 // boundaries, lower-case, join with "-".
 std::string CommandName(const std::string& exportName);

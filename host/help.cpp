@@ -101,7 +101,7 @@ std::string ProgramHelp() {
 
 std::string CommandHelp(const S_Command& c) {
   std::string out = CommandUsage(c) + "\n" + c.summary + "\n(calls " + c.exported.name + " of " +
-                    (c.exported.library == E_Library::kTonalis ? TN_TONALIS_LIBRARY : TN_SONBAY_LIBRARY) + ")\n";
+                    LibraryFileName(c.exported.library) + ")\n";
   if (c.notes) out += "\n" + Wrap("", c.notes, 0);
   out += "\narguments:\n";
   for (const S_Arg& a : c.args) {

@@ -47,10 +47,6 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-const char* LibraryFileName(E_Library library) {
-  return library == E_Library::kTonalis ? TN_TONALIS_LIBRARY : TN_SONBAY_LIBRARY;
-}
-
 void* LoadHostLibrary(E_Library library) {
   static std::map<E_Library, void*> loaded;
   auto it = loaded.find(library);

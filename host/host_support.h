@@ -6,8 +6,6 @@
 
 namespace host {
 
-// The library's file name: libTonalis.so.1 (its SONAME) or libSonbay.so.
-const char* LibraryFileName(E_Library library);
 // Loads the library (once) from the host's own folder, else from the
 // library folder of an installed tree (../lib beside bin/). Null after a
 // message on stderr that names the file and the folders looked in.
