@@ -133,7 +133,8 @@ bool PrepareCall(const S_Command& c, const S_CommandLine& line, const C_SideFile
     if (a.kind == E_Arg::kOutput) outputs.push_back(value.text);
     call->values.push_back(value);
   }
-  for (const std::string& header : side.Headers()) {
+  const std::vector<std::string> headers = side.Headers();
+  for (const std::string& header : headers) {
     for (const std::string& out : outputs) {
       if (header == out) {
         std::fprintf(stderr, "error: %s: the output would be its own array header; give it another name\n",
@@ -142,7 +143,6 @@ bool PrepareCall(const S_Command& c, const S_CommandLine& line, const C_SideFile
       }
     }
   }
-  const std::vector<std::string> headers = side.Headers();
   outputs.insert(outputs.end(), headers.begin(), headers.end());
   return CheckOutputs(inputs, outputs);
 }
