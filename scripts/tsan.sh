@@ -9,7 +9,7 @@ source scripts/deps.sh
 tn_install_deps
 limit=${1:-600}
 
-jobs=${JOBS:-$(nproc 2>/dev/null || echo 4)}
+jobs=$(tn_jobs)
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 CC=clang CXX=clang++ cmake -S . -B build-tsan "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug \
