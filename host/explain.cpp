@@ -1,12 +1,12 @@
 #include "host/explain.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +14,7 @@
 #include "audio/riff_file.h"
 #include "audio/wav_file.h"
 #include "platform/input_file.h"
+#include "platform/temp_file.h"
 
 namespace host {
 namespace {
@@ -31,13 +32,11 @@ std::string FolderOf(const std::string& path) {
 // removed at once, so that permissions, read-only mounts and a full disk
 // all show with the system's own words. Empty when it can.
 std::string WriteProbe(const std::string& folder) {
-  std::string name = folder + (folder.back() == '/' ? "" : "/") + ".tonalis-probe-XXXXXX";
-  std::vector<char> buf(name.begin(), name.end());
-  buf.push_back('\0');
-  const int fd = mkostemp(buf.data(), O_CLOEXEC);
+  std::string name;
+  const int fd = tn::CreateTempFile(folder.c_str(), ".tonalis-probe-", &name);
   if (fd < 0) return std::strerror(errno);
   close(fd);
-  unlink(buf.data());
+  unlink(name.c_str());
   return {};
 }
 
