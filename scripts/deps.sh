@@ -49,21 +49,28 @@ tn_install_deps() {
   [ -z "$missing" ] && return 0
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    # shellcheck disable=SC2086
-    apt-get install -y -qq --no-install-recommends $missing >/dev/null
-  else
-    # shellcheck disable=SC2086
-    echo "Missing Debian packages (install them with apt-get as root):" $missing >&2
-    local required_missing
-    required_missing=$(tn_missing_packages "${required[@]}")
-    if [ -n "$required_missing" ]; then
-      # shellcheck disable=SC2086
-      echo "The build cannot go on without:" $required_missing >&2
-      exit 1
+    # The required packages first and on their own, so that an optional one
+    # that cannot be had (offline, or not in this release) costs only itself.
+    if apt-get update -qq; then
+      local list
+      for list in "$(tn_missing_packages "${required[@]}")" "$(tn_missing_packages "${optional[@]}")"; do
+        # shellcheck disable=SC2086
+        [ -z "$list" ] || apt-get install -y -qq --no-install-recommends $list >/dev/null || true
+      done
     fi
-    echo "Tests that need the missing reference tools will be skipped." >&2
+    missing=$(tn_missing_packages "${required[@]}" "${optional[@]}")
+    [ -z "$missing" ] && return 0
   fi
+  # shellcheck disable=SC2086
+  echo "Missing Debian packages (install them with apt-get as root):" $missing >&2
+  local required_missing
+  required_missing=$(tn_missing_packages "${required[@]}")
+  if [ -n "$required_missing" ]; then
+    # shellcheck disable=SC2086
+    echo "The build cannot go on without:" $required_missing >&2
+    exit 1
+  fi
+  echo "Tests that need the missing reference tools will be skipped." >&2
 }
 
 # The number of compilers, tests and fuzzers run at a time: JOBS, else the
