@@ -21,7 +21,7 @@ std::vector<std::pair<std::string, std::string>> SideFileHelp(const S_Command& c
     const std::string name = command.args[static_cast<size_t>(side.arg)].name;
     switch (side.kind) {
       case E_SideFile::kBinaryHeader:
-        lines.emplace_back(name + ".h", "The chip binary as a C array header");
+        lines.emplace_back(ArrayHeaderPathForBinary(name.c_str()), "The chip binary as a C array header");
         break;
       case E_SideFile::kTitleHeader:
         lines.emplace_back(ArrayHeaderPathForFile(name.c_str()),
@@ -55,7 +55,7 @@ C_SideFiles::C_SideFiles(const S_Command& command, const std::vector<std::string
     const std::string& of = positional[static_cast<size_t>(side.arg)];
     switch (side.kind) {
       case E_SideFile::kBinaryHeader:
-        add(of + ".h", side.kind, side.arg);
+        add(ArrayHeaderPathForBinary(of.c_str()), side.kind, side.arg);
         break;
       case E_SideFile::kTitleHeader:
         add(ArrayHeaderPathForFile(of.c_str()), side.kind, side.arg);
