@@ -174,7 +174,8 @@ bool RangeLock(FileHandle file, uint64_t offset, uint64_t length, bool lock) {
 }
 
 bool CopyFileInto(const char* from, const char* to, bool replace) {
-  const int in = OpenRetry(from, O_RDONLY | O_CLOEXEC);
+  // Not blocking: a FIFO at the source is refused below instead of waited on.
+  const int in = OpenRetry(from, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) {
     SetPathError(errno, from);
     return false;
