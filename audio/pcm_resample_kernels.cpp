@@ -12,8 +12,6 @@
 namespace sinc_kernels {
 namespace {
 
-#define TN_LANES_INLINE inline __attribute__((always_inline))
-
 typedef double T_D2 __attribute__((vector_size(16)));
 typedef double T_D4 __attribute__((vector_size(32)));
 typedef double T_D8 __attribute__((vector_size(64)));

@@ -12,8 +12,6 @@
 
 namespace {
 
-#define TN_LANES_INLINE inline __attribute__((always_inline))
-
 typedef C_EnhancedADPCM2Search::S_Lanes S_Lanes;
 typedef C_EnhancedADPCM2Search::S_State S_State;
 

@@ -2,6 +2,10 @@
 // Which vector instructions the processor runs, for the kernels that are
 // built for several widths and chosen at run time. Every width of a kernel
 // gives the same results; the levels only differ in speed.
+// The helpers of a kernel built for several widths are inlined into each
+// width's entry point, so that they are compiled for that width's target.
+#define TN_LANES_INLINE inline __attribute__((always_inline))
+
 namespace tn {
 
 enum E_VectorLevel : int { kVectorBaseline = 0, kVectorAvx2 = 1, kVectorAvx512 = 2 };
