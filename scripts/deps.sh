@@ -86,3 +86,10 @@ tn_jobs() {
   esac
   echo "$n"
 }
+
+# tn_generator: sets TN_GENERATOR to the CMake generator setting the builds
+# use, Ninja where it is installed (else CMake's default).
+tn_generator() {
+  TN_GENERATOR=()
+  if command -v ninja >/dev/null; then TN_GENERATOR=(-G Ninja); fi
+}

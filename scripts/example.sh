@@ -17,8 +17,8 @@ jobs=$(tn_jobs)
 settings=()
 if [ ! -f build/CMakeCache.txt ]; then
   tn_install_deps build
-  command -v ninja >/dev/null && settings=(-G Ninja)
-  settings+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  tn_generator
+  settings=("${TN_GENERATOR[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo)
   echo "Building the libraries and the host (the first time only) ..."
 fi
 # Brings the host and the libraries up to date; quick when nothing changed.

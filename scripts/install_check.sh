@@ -11,8 +11,7 @@ source scripts/deps.sh
 tn_install_deps build
 build=${1:-build}
 input=examples/hello.wav
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
+tn_generator
 
 prefix=$(mktemp -d)
 work=$(mktemp -d)
@@ -43,7 +42,7 @@ LD_LIBRARY_PATH=$libdir "$work/hello_apm" "$input" "$work/c/hello.apm" "$work/c/
 for f in hello.apm hello.bin hello.bin.h; do cmp "$work/c/$f" "$work/host/$f"; done
 
 # The CMake package: find_package(Tonalis) and Tonalis::Tonalis.
-cmake -S examples/c -B "$work/cmake" "${generator[@]}" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake -S examples/c -B "$work/cmake" "${TN_GENERATOR[@]}" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/cmake" >/dev/null
 "$work/cmake/hello_apm" "$input" "$work/cmake-run/hello.apm" "$work/cmake-run/hello.bin" >/dev/null
 cmp "$work/cmake-run/hello.bin" "$work/host/hello.bin"

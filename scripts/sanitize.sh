@@ -11,9 +11,8 @@ tn_install_deps build sanitize tools
 fuzz_seconds=${1:-60}
 
 jobs=$(tn_jobs)
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-CC=clang CXX=clang++ cmake -S . -B build-asan "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug \
+tn_generator
+CC=clang CXX=clang++ cmake -S . -B build-asan "${TN_GENERATOR[@]}" -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTN_WERROR=ON -DTN_SANITIZE=ON -DTN_FUZZ=ON -DTN_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

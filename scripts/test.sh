@@ -9,8 +9,7 @@ source scripts/deps.sh
 tn_install_deps build tools
 
 jobs=$(tn_jobs)
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTN_WERROR=ON
+tn_generator
+cmake -S . -B build "${TN_GENERATOR[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTN_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --no-tests=error --output-on-failure -j "$jobs"

@@ -10,9 +10,8 @@ tn_install_deps
 limit=${1:-600}
 
 jobs=$(tn_jobs)
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-CC=clang CXX=clang++ cmake -S . -B build-tsan "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug \
+tn_generator
+CC=clang CXX=clang++ cmake -S . -B build-tsan "${TN_GENERATOR[@]}" -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTN_WERROR=ON -DTN_TSAN=ON -DTN_FUZZ=OFF -DTN_BENCH=OFF
 # The test's dependencies bring the two libraries and the stand-ins it loads;
 # the other stand-ins are built with them.
